@@ -1,0 +1,30 @@
+// The command-key dispatcher: every user command other than the menus and
+// toggle buttons arrives here as one character.
+#pragma once
+
+#include <string>
+
+constexpr int cityGridSize = 6;      // lots per side of a city
+constexpr float LOT_SPACING = 35.0f; // between neighbouring lot origins
+
+// Grammar file reloaded by key 'q': the grammar last loaded.
+extern std::string grammarFileName;
+
+// Run the command of a key; x and y are accepted and ignored. A key without a
+// command does nothing.
+void keyCommand(char key, int x, int y);
+
+// Keys whose work lives outside this library (GL, window) are installed by the
+// application at start-up: '5', 's', 'g' (graphics card). Installing a null
+// handler removes it; an uninstalled key does nothing.
+using KeyHandler = void (*)();
+void installKeyHandler(char key, KeyHandler handler);
+
+void generateBuilding();  // key ' '
+void generateCity();      // key 'c'
+
+// Keys '8' and '9': 50 runs of key ' ' or 's', then the two average lines.
+void benchmarkKey(char key);
+
+// Millisecond tick counter for the timing lines (monotonic).
+unsigned tickCount();

@@ -1,0 +1,52 @@
+#include "engine/component.h"
+
+#include "engine/engine_state.h"
+
+#include <algorithm>
+#include <utility>
+
+AttributeSlots::AttributeSlots(bool withSlots)
+{
+    if (withSlots) {
+        std::fill(values, values + ATTRIBUTE_SLOTS, MISSING_ATTRIBUTE);
+        count = ATTRIBUTE_SLOTS;
+    }
+}
+
+BuildingComponent::BuildingComponent()
+    : attributes(learningEnabled)
+{
+}
+
+BuildingComponent makeLot(float x, float y, float z)
+{
+    BuildingComponent lot;
+    lot.symbol = "lot";
+    lot.position[0] = x;
+    lot.position[1] = y;
+    lot.position[2] = z;
+    lot.size[0] = 20;
+    lot.size[1] = 0;
+    lot.size[2] = 20;
+    return lot;
+}
+
+Building::Building(std::vector<BuildingComponent> list)
+    : components(std::move(list))
+{
+    computeBounds();
+}
+
+void Building::computeBounds()
+{
+    for (int k = 0; k < 3; ++k) {
+        bounds[k] = 100000.0f;
+        bounds[k + 3] = -100000.0f;
+    }
+    for (const BuildingComponent& c : components) {
+        for (int k = 0; k < 3; ++k) {
+            bounds[k] = std::min(bounds[k], c.position[k]);
+            bounds[k + 3] = std::max(bounds[k + 3], c.position[k] + c.size[k]);
+        }
+    }
+}

@@ -1,0 +1,57 @@
+// Shapes of a derivation and the buildings they make.
+//
+// Scope convention shared by the operations, the graphics-card path and the
+// renderer: a point p of the box (0 <= p <= size per axis) lies in the world at
+// Rz(rotation.z) * Ry(rotation.y) * Rx(rotation.x) * (position + p), angles in
+// degrees, counter-clockwise, y up. The rotation acts about the world origin,
+// so an operation that turns a box must re-express its position to keep it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int ATTRIBUTE_SLOTS = 20;             // learning slots per component
+constexpr float MISSING_ATTRIBUTE = -10000.0f;  // a slot whose site was never drawn
+
+// The learning slots of one component: either none (made while learning was
+// off) or ATTRIBUTE_SLOTS of them. Held inline so that copying a component,
+// which the derivation does for every successor, allocates nothing.
+class AttributeSlots {
+public:
+    AttributeSlots() = default;
+    explicit AttributeSlots(bool withSlots);
+
+    int size() const { return count; }
+    bool empty() const { return count == 0; }
+    bool has(int index) const { return index >= 0 && index < count; }
+    float& operator[](int index) { return values[index]; }
+    float operator[](int index) const { return values[index]; }
+
+private:
+    float values[ATTRIBUTE_SLOTS] = {};
+    int count = 0;  // 0 or ATTRIBUTE_SLOTS
+};
+
+struct BuildingComponent {
+    std::string symbol;        // grammar symbol; "terminal" and "finished" come from the engine
+    float position[3] = {0, 0, 0};  // origin corner, in the frame turned by rotation
+    float size[3] = {0, 0, 0};      // extent along the box's own axes; 0 gives a flat face
+    float rotation[3] = {0, 0, 0};  // degrees about x, y, z
+    std::string texture;       // image name under textures/; empty means "brick.bmp"
+    bool spanTexture = true;   // spread the texture over the whole building
+    AttributeSlots attributes; // learning slots, sized at construction
+
+    // Slots are made when learningEnabled is set at the moment of construction.
+    BuildingComponent();
+};
+
+// The axiom of a derivation: symbol "lot", size (20, 0, 20) at the given position.
+BuildingComponent makeLot(float x, float y, float z);
+
+struct Building {
+    std::vector<BuildingComponent> components;  // in the order the derivation finished them
+    float bounds[6];                            // min x, y, z, then max x, y, z
+
+    explicit Building(std::vector<BuildingComponent> list);
+    void computeBounds();
+};

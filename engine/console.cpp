@@ -1,0 +1,8 @@
+#include "engine/console.h"
+
+#include <cstdio>
+
+void initConsole()
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}

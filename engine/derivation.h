@@ -1,0 +1,19 @@
+// The derivation loop: rewrites an axiom depth first into a building.
+#pragma once
+
+#include "engine/component.h"
+#include "grammar/model.h"
+
+#include <vector>
+
+// Derive the axiom with the grammar; returns the finished components.
+std::vector<BuildingComponent> derive(const Grammar& grammar, const BuildingComponent& axiom);
+
+// Choose and run one alternative of a rule on comp.
+void applyRule(const GrammarRule& rule, BuildingComponent& comp,
+               std::vector<BuildingComponent>& active);
+
+// One rewrite step: pop the top of active, apply every matching rule or move
+// it to final. The progressive generation drives the loop with this.
+void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
+                std::vector<BuildingComponent>& final);

@@ -1,0 +1,35 @@
+// The derivation engine's process-wide state. Nothing here is reset between
+// generations unless a command says so.
+#pragma once
+
+#include "engine/component.h"
+#include "grammar/model.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Name-to-value table read by expressions: "Scope.sx" .. "Scope.pz" for the
+// current component and any grammar variable set by Assign. A name that is
+// read or written before it is set is inserted with 0.0.
+using ScopeTable = std::map<std::string, float, std::less<>>;
+extern ScopeTable ScopeVariables;
+
+// Look a name up, inserting 0.0 when it is absent.
+float& scopeValue(const char* name);
+
+// Write the nine Scope.* keys from the component, sx first, pz last.
+void publishScope(const BuildingComponent& component);
+
+// Handler of one shape operation: the action, the component being rewritten
+// (changed in place by in-place operations) and the work stack (top = back).
+using OperationHandler = void (*)(const Action& action, BuildingComponent& comp,
+                                  std::vector<BuildingComponent>& active);
+
+extern std::vector<Building> buildings;                // what is on screen
+extern BuildingComponent* currentComponent;            // receives recorded draws; null between derivations
+extern std::vector<BuildingComponent> scopeStack;      // Push/Pop stack (top = back); never cleared
+extern OperationHandler operationTable[OPERATION_COUNT];
+extern bool learningEnabled;                           // record draws into attribute slots
+extern bool decisionRulesEnabled;                      // let learned rules reject draws
+extern int attributeCount;                             // attribute sites numbered since start-up

@@ -1,0 +1,9 @@
+// The process's one pseudo-random generator: integers 0 to RANDOM_MAX
+// inclusive. Our own linear congruential generator, so that a seed gives the
+// same sequence on every machine and C library.
+#pragma once
+
+constexpr int RANDOM_MAX = 32767;
+
+void seedRandom(unsigned seed);
+int nextRandom();  // 0 to RANDOM_MAX

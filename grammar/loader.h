@@ -1,0 +1,15 @@
+// Loading a grammar file into `loadedGrammar`, and its listing.
+#pragma once
+
+#include "grammar/model.h"
+
+#include <string>
+
+// Replace the loaded grammar by the file's; report on standard output.
+void loadGrammar(const std::string& path);
+
+// Release everything the loaded grammar owns and leave it empty.
+void clearGrammar();
+
+// Write the listing of a grammar to standard output.
+void printGrammar(const Grammar& grammar);

@@ -1,0 +1,47 @@
+#include "grammar/model.h"
+
+Grammar loadedGrammar = {};
+
+bool isRelative(const Expression& expression)
+{
+    return expression.count == 1 && expression.tokens[0].op == 0
+        && expression.tokens[0].kind == RelativeNumber;
+}
+
+const char* firstName(const Expression& expression)
+{
+    return expression.count > 0 ? expression.tokens[0].name : "";
+}
+
+void releaseExpression(Expression& expression)
+{
+    for (int i = 0; i < expression.count; ++i) {
+        ExprToken& token = expression.tokens[i];
+        if (token.call) {
+            releaseCall(*token.call);
+            delete token.call;
+            token.call = nullptr;
+        }
+    }
+    expression.count = 0;
+}
+
+void releaseCall(OperationCall& call)
+{
+    for (int i = 0; i < call.NumParams; ++i)
+        releaseExpression(call.params[i]);
+    call.NumParams = 0;
+}
+
+void releaseRule(GrammarRule& rule)
+{
+    releaseExpression(rule.requirement);
+    if (rule.actionLists) {
+        ActionListSet& set = *rule.actionLists;
+        for (int l = 0; l < set.listCount; ++l)
+            for (int a = 0; a < set.lists[l].actionCount; ++a)
+                releaseCall(set.lists[l].actions[a]);
+        delete rule.actionLists;
+        rule.actionLists = nullptr;
+    }
+}

@@ -1,0 +1,112 @@
+// The loaded shape grammar as plain fixed-capacity records.
+//
+// The parser builds these records, loading installs them as `loadedGrammar`,
+// and the derivation, the listing and the shader generator read them in
+// place. Every capacity below is a limit a grammar author can reach; the
+// parser rejects a file that exceeds one with a one-line message.
+#pragma once
+
+// Capacities. Each is a limit of the file format users write against.
+constexpr int MAX_RULES = 80;          // rules per grammar
+constexpr int MAX_ALTERNATIVES = 5;    // alternatives (action lists) per rule
+constexpr int MAX_ACTIONS = 10;        // actions per alternative
+constexpr int MAX_PARAMS = 10;         // parameters per operation call
+constexpr int MAX_TOKENS = 15;         // postfix tokens per expression
+constexpr int MAX_SUCCESSORS = 10;     // names between an action's braces
+constexpr int NAME_SIZE = 16;          // predecessor and variable names: 15 chars + NUL
+constexpr int SUCCESSOR_SIZE = 15;     // successor names: 14 chars + NUL
+constexpr int OPERATION_COUNT = 15;    // operation ids 0 to 14
+
+// Operation ids; the scanner's keyword table and the engine's handler table
+// are indexed by these.
+enum OperationId {
+    OP_COMP = 0,       // "Comp"
+    OP_SUBDIV = 1,     // "Subdiv"
+    OP_SIZE = 2,       // "Size"
+    OP_RAND = 3,       // "rand", a function inside expressions
+    OP_REPLACE = 4,    // "Replace"
+    OP_TEXTURE = 5,    // "Texture"
+    OP_REPEAT = 6,     // "Repeat"
+    OP_PUSH = 7,       // "["
+    OP_POP = 8,        // "]"
+    OP_TRANSLATE = 9,  // "Translate"
+    OP_RX = 10,        // "RX"
+    OP_RY = 11,        // "RY"
+    OP_RZ = 12,        // "RZ"
+    OP_MODEL = 13,     // "Model", no operation attached
+    OP_ASSIGN = 14     // "Assign"
+};
+
+enum OperandKind {
+    RelativeNumber = 0,  // number written with a trailing "^"
+    Number = 1,          // plain number
+    Call = 2,            // operation keyword used as a function (only rand yields a value)
+    Variable = 3         // identifier: scope or grammar variable, or a word such as an axis
+};
+
+struct OperationCall;
+
+struct ExprToken {
+    char op;               // 0 for an operand, else one of + - * / > < = !
+    int kind;              // OperandKind; valid when op == 0
+    float value;           // valid for RelativeNumber and Number
+    char name[NAME_SIZE];  // valid for Variable
+    OperationCall* call;   // owned; valid for Call, else null
+};
+
+struct Expression {
+    ExprToken tokens[MAX_TOKENS];  // postfix order: both operands before their operator
+    int count;                     // 0 to MAX_TOKENS; 0 means empty
+};
+
+struct OperationCall {
+    int ID;                        // OperationId
+    Expression params[MAX_PARAMS]; // in written order
+    int NumParams;                 // 0 to MAX_PARAMS
+    int attributeIndex;            // attribute site; valid only when ID == OP_RAND
+};
+
+struct Action : OperationCall {
+    char successors[MAX_SUCCESSORS][SUCCESSOR_SIZE];  // names between the braces
+    int NumRep;                                       // 0 when written without braces
+};
+
+struct ActionList {
+    Action actions[MAX_ACTIONS];
+    int actionCount;    // 1 to MAX_ACTIONS
+    float probability;  // cumulative over this and all earlier alternatives; 0 when unwritten
+};
+
+struct ActionListSet {
+    ActionList lists[MAX_ALTERNATIVES];
+    int listCount;       // 1 to MAX_ALTERNATIVES
+    int attributeIndex;  // attribute site of the rule's choice; valid when lists[0].probability != 0
+};
+
+struct GrammarRule {
+    char predecessor[NAME_SIZE];  // symbol rewritten; exact, case-sensitive match
+    Expression requirement;       // count 0 when the rule has none
+    ActionListSet* actionLists;   // owned; one set per rule (about a quarter megabyte)
+};
+
+struct Grammar {
+    GrammarRule rules[MAX_RULES];  // in file order, which is the order rules are tried
+    int ruleCount;                 // 0 to MAX_RULES
+};
+
+// The one grammar of the process: empty at start-up, replaced by each load.
+extern Grammar loadedGrammar;
+
+// True when the expression is exactly one RelativeNumber token.
+bool isRelative(const Expression& expression);
+
+// The name of the expression's first token: how operations read a word
+// parameter (an axis, "sidefaces", a shape or texture name). Empty string for
+// an empty expression.
+const char* firstName(const Expression& expression);
+
+// Release what a record owns (the OperationCall copies of Call tokens, and for
+// a rule its ActionListSet). The record itself stays valid and empty.
+void releaseExpression(Expression& expression);
+void releaseCall(OperationCall& call);
+void releaseRule(GrammarRule& rule);

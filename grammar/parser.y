@@ -1,0 +1,7 @@
+%{
+int yylex();
+void yyerror(const char*) {}
+%}
+%%
+grammarFile: %empty ;
+%%
