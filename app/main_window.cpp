@@ -1,0 +1,322 @@
+#include "app/main_window.h"
+
+#include "engine/commands.h"
+#include "engine/engine_state.h"
+#include "engine/view_state.h"
+#include "gpu/feedback.h"
+#include "grammar/loader.h"
+#include "render/scene.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr FXuint FIRST_FRAME_DELAY = 10;  // ms from create() to the first frame
+constexpr FXuint FRAME_INTERVAL = 30;     // ms from the end of one frame to the next
+
+// Give the button that sent a toggle its other label. The current text
+// decides, not the flag: keys '1', '2' and 'l' flip flags without touching the
+// buttons, and the next press must still swap the label.
+void relabel(FXObject* sender, const char* comparedText, const char* textWhenEqual)
+{
+    if (!sender || !sender->isMemberOf(FXMETACLASS(FXLabel)))
+        return;
+    FXLabel* button = static_cast<FXLabel*>(sender);
+    button->setText(button->getText() == comparedText ? textWhenEqual : comparedText);
+}
+
+// A file dialog titled title, run modally; the chosen file, or empty when cancelled.
+FXString askForFile(FXWindow* owner, const char* title)
+{
+    FXFileDialog dialog(owner, title);
+    if (!dialog.execute())
+        return FXString();
+    return dialog.getFilename();
+}
+
+}  // namespace
+
+void openGrammar(const std::string& path)
+{
+    std::printf("Opening %s\n", path.c_str());
+    loadGrammar(path);
+}
+
+// clang-format off
+FXDEFMAP(MainWindow) MainWindowMap[] = {
+    //________Message_Type______________ID________________________________________Message_Handler_______
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_ABOUT,             MainWindow::onCmdAbout),
+    FXMAPFUNC(SEL_PAINT,               MainWindow::ID_CANVAS,            MainWindow::onCanvasPaint),
+    FXMAPFUNC(SEL_CONFIGURE,           MainWindow::ID_CANVAS,            MainWindow::onCanvasConfigure),
+    FXMAPFUNC(SEL_LEFTBUTTONPRESS,     MainWindow::ID_CANVAS,            MainWindow::onCanvasLeftPress),
+    FXMAPFUNC(SEL_LEFTBUTTONRELEASE,   MainWindow::ID_CANVAS,            MainWindow::onCanvasLeftRelease),
+    FXMAPFUNC(SEL_MIDDLEBUTTONPRESS,   MainWindow::ID_CANVAS,            MainWindow::onCanvasIgnore),
+    FXMAPFUNC(SEL_MIDDLEBUTTONRELEASE, MainWindow::ID_CANVAS,            MainWindow::onCanvasIgnore),
+    FXMAPFUNC(SEL_RIGHTBUTTONPRESS,    MainWindow::ID_CANVAS,            MainWindow::onCanvasIgnore),
+    FXMAPFUNC(SEL_RIGHTBUTTONRELEASE,  MainWindow::ID_CANVAS,            MainWindow::onCanvasIgnore),
+    FXMAPFUNC(SEL_KEYPRESS,            MainWindow::ID_CANVAS,            MainWindow::onCanvasKeyPress),
+    FXMAPFUNC(SEL_KEYRELEASE,          MainWindow::ID_CANVAS,            MainWindow::onCanvasKeyRelease),
+    FXMAPFUNC(SEL_MOTION,              MainWindow::ID_CANVAS,            MainWindow::onCanvasMotion),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LOAD_GRAMMAR,      MainWindow::onCmdLoadGrammar),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LOAD_RULES,        MainWindow::onCmdLoadRules),
+    FXMAPFUNC(SEL_TIMEOUT,             MainWindow::ID_TIMEOUT,           MainWindow::onTimeout),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_TEXTURES,          MainWindow::onCmdTextures),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LIGHTS,            MainWindow::onCmdLights),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LINES,             MainWindow::onCmdLines),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GLOW,              MainWindow::onCmdGlow),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GENERATE_BUILDING, MainWindow::onCmdGenerateBuilding),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GENERATE_CITY,     MainWindow::onCmdGenerateCity),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_DECISION_RULES,    MainWindow::onCmdDecisionRules),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GENERATE_PROG,     MainWindow::deriveProgressive),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LEARNING,          MainWindow::onCmdLearning),
+};
+// clang-format on
+
+FXIMPLEMENT(MainWindow, FXMainWindow, MainWindowMap, ARRAYNUMBER(MainWindowMap))
+
+MainWindow::MainWindow(FXApp* app)
+    : FXMainWindow(app, "Marrowick", nullptr, nullptr, DECOR_ALL, 0, 0, 800, 600, 0, 0, 0, 0, 0, 0)
+{
+    buildControlPanel();
+    buildMenus();
+    application = app;
+    glVisual = new FXGLVisual(app, VISUAL_DOUBLEBUFFER);
+    canvas = new FXGLCanvas(this, glVisual, this, ID_CANVAS, LAYOUT_FILL_X | LAYOUT_FILL_Y);
+    leftButtonDown = false;
+}
+
+// Dock sites on all four sides; the panel docks at the right, floats in the
+// toolbar shell, and may dock only left or right.
+void MainWindow::buildControlPanel()
+{
+    topDock = new FXDockSite(this, LAYOUT_SIDE_TOP | LAYOUT_FILL_X);
+    bottomDock = new FXDockSite(this, LAYOUT_SIDE_BOTTOM | LAYOUT_FILL_X);
+    leftDock = new FXDockSite(this, LAYOUT_SIDE_LEFT | LAYOUT_FILL_Y);
+    rightDock = new FXDockSite(this, LAYOUT_SIDE_RIGHT | LAYOUT_FILL_Y);
+
+    toolBarShell = new FXToolBarShell(this, FRAME_RAISED | FRAME_THICK, 0, 0, 0, 0, 4, 4);
+    dockBar = new FXDockBar(rightDock, toolBarShell, LAYOUT_SIDE_RIGHT | LAYOUT_FILL_Y,
+                            0, 0, 0, 0, 2, 2, 2, 2, 2, 2);
+    dockBar->allowedSides(FXDockBar::ALLOW_LEFT | FXDockBar::ALLOW_RIGHT);
+
+    FXHorizontalFrame* header = new FXHorizontalFrame(dockBar, LAYOUT_FILL_X, 0, 0, 0, 0,
+                                                      0, 0, 0, 0, 0, 0);
+    new FXDockTitle(header, "Options", dockBar, FXDockBar::ID_TOOLBARGRIP,
+                    LAYOUT_FILL_X | FRAME_SUNKEN);
+    new FXMDIDeleteButton(header, dockBar, FXWindow::ID_HIDE, LAYOUT_FILL_Y);
+
+    FXMatrix* matrix = new FXMatrix(dockBar, 1, MATRIX_BY_COLUMNS | FRAME_THICK | FRAME_RAISED | LAYOUT_FILL_Y,
+                                    0, 0, 0, 0, 10, 10, 10, 10, 4, 4);
+    new FXButton(matrix, "Turn Off Textures", nullptr, this, ID_TEXTURES);
+    new FXButton(matrix, "Turn Off Lights", nullptr, this, ID_LIGHTS);
+    new FXButton(matrix, "Turn Off Lines", nullptr, this, ID_LINES);
+    new FXButton(matrix, "Turn On Glow", nullptr, this, ID_GLOW);
+    new FXButton(matrix, "Generate Building", nullptr, this, ID_GENERATE_BUILDING);
+    new FXButton(matrix, "Generate City", nullptr, this, ID_GENERATE_CITY);
+    new FXButton(matrix, "Turn On Decision Rules", nullptr, this, ID_DECISION_RULES);
+    new FXButton(matrix, "Generate Prog", nullptr, this, ID_GENERATE_PROG);
+    new FXButton(matrix, "Disable Learning", nullptr, this, ID_LEARNING);
+}
+
+// Quit ends the program, as closing the window through its frame does.
+void MainWindow::buildMenus()
+{
+    menuBar = new FXMenuBar(this, LAYOUT_FILL_X);
+
+    fileMenu = new FXMenuPane(this);
+    new FXMenuCommand(fileMenu, "&Load Grammar\tCtl-L", nullptr, this, ID_LOAD_GRAMMAR);
+    new FXMenuCommand(fileMenu, "Load &Rules\tCtl-R", nullptr, this, ID_LOAD_RULES);
+    new FXHorizontalSeparator(fileMenu);
+    new FXMenuCommand(fileMenu, "&Quit\tCtl-Q", nullptr, getApp(), FXApp::ID_QUIT);
+
+    toolsMenu = new FXMenuPane(this);
+
+    helpMenu = new FXMenuPane(this);
+    new FXMenuCommand(helpMenu, "&About...", nullptr, this, ID_ABOUT);
+
+    new FXMenuTitle(menuBar, "&File", nullptr, fileMenu);
+    new FXMenuTitle(menuBar, "&Tools", nullptr, toolsMenu);
+    new FXMenuTitle(menuBar, "&Help", nullptr, helpMenu);
+}
+
+MainWindow::~MainWindow()
+{
+    application->removeTimeout(this, ID_TIMEOUT);
+    delete menuBar;
+    delete fileMenu;
+    delete toolsMenu;
+    delete helpMenu;
+    delete toolBarShell;
+    delete canvas;
+    delete glVisual;
+}
+
+// The context stays current after create(): every later GL call runs on this
+// thread, inside a handler that makes it current again first.
+void MainWindow::create()
+{
+    std::printf("creating window\n");
+    FXMainWindow::create();
+    std::printf("making current\n");
+    canvas->makeCurrent();
+    std::printf("init graphics\n");
+    initGraphics();
+    createFeedbackResources();
+    installGpuCommands();
+    std::printf("adding timeout\n");
+    application->addTimeout(this, ID_TIMEOUT, FIRST_FRAME_DELAY);
+    show(PLACEMENT_SCREEN);
+    canvas->setFocus();
+}
+
+long MainWindow::onCmdAbout(FXObject*, FXSelector, void*)
+{
+    FXMessageBox::information(this, MBOX_OK, "About...",
+                              "Marrowick\n"
+                              "Quillane Institute of Procedural Architecture\n"
+                              "Developed by the Marrowick team");
+    return 1;
+}
+
+// The canvas is drawn by the timer only.
+long MainWindow::onCanvasPaint(FXObject*, FXSelector, void*)
+{
+    return 1;
+}
+
+long MainWindow::onCanvasConfigure(FXObject*, FXSelector, void*)
+{
+    if (canvas->makeCurrent()) {
+        setViewport(canvas->getWidth(), canvas->getHeight());
+        canvas->makeNonCurrent();
+    }
+    return 1;
+}
+
+// Clicking the canvas gives it the keyboard focus, so command keys reach it.
+long MainWindow::onCanvasLeftPress(FXObject*, FXSelector, void*)
+{
+    canvas->setFocus();
+    leftButtonDown = true;
+    return 1;
+}
+
+long MainWindow::onCanvasLeftRelease(FXObject*, FXSelector, void*)
+{
+    leftButtonDown = false;
+    return 1;
+}
+
+long MainWindow::onCanvasIgnore(FXObject*, FXSelector, void*)
+{
+    canvas->setFocus();
+    return 1;
+}
+
+// Keys with Ctrl or Alt held are left to the window, whose accelerators
+// (Ctrl+L, Ctrl+R, Ctrl+Q) and menu mnemonics must work while the canvas has
+// the focus. Every other key goes to the dispatcher, a key without text as NUL.
+long MainWindow::onCanvasKeyPress(FXObject*, FXSelector, void* ptr)
+{
+    const FXEvent* event = static_cast<const FXEvent*>(ptr);
+    if (event->state & (CONTROLMASK | ALTMASK))
+        return 0;
+    keyCommand(event->text.text()[0], 0, 0);
+    return 1;
+}
+
+long MainWindow::onCanvasKeyRelease(FXObject*, FXSelector, void* ptr)
+{
+    const FXEvent* event = static_cast<const FXEvent*>(ptr);
+    zoomMode = false;
+    return (event->state & (CONTROLMASK | ALTMASK)) ? 0 : 1;
+}
+
+long MainWindow::onCanvasMotion(FXObject*, FXSelector, void* ptr)
+{
+    const FXEvent* event = static_cast<const FXEvent*>(ptr);
+    if (leftButtonDown)
+        dragView(event->win_x, event->win_y);
+    else
+        moveView(event->win_x, event->win_y);
+    return 1;
+}
+
+long MainWindow::onCmdLoadGrammar(FXObject*, FXSelector, void*)
+{
+    FXString file = askForFile(this, "Load Grammar");
+    if (!file.empty())
+        openGrammar(file.text());
+    return 1;
+}
+
+long MainWindow::onCmdLoadRules(FXObject*, FXSelector, void*)
+{
+    FXString file = askForFile(this, "Load Rules");
+    (void)file;  // handed to loadRules once the rule conversion lands
+    return 1;
+}
+
+long MainWindow::onTimeout(FXObject*, FXSelector, void*)
+{
+    canvas->makeCurrent();
+    renderFrame();
+    if (glVisual->isDoubleBuffer())
+        canvas->swapBuffers();
+    application->addTimeout(this, ID_TIMEOUT, FRAME_INTERVAL);
+    return 1;
+}
+
+long MainWindow::onCmdTextures(FXObject* sender, FXSelector, void*)
+{
+    texturesOn = !texturesOn;
+    relabel(sender, "Turn Off Textures", "Turn On Textures");
+    return 1;
+}
+
+long MainWindow::onCmdLights(FXObject* sender, FXSelector, void*)
+{
+    lightsOn = !lightsOn;
+    relabel(sender, "Turn Off Lights", "Turn On Lights");
+    return 1;
+}
+
+long MainWindow::onCmdLines(FXObject* sender, FXSelector, void*)
+{
+    linesOn = !linesOn;
+    relabel(sender, "Turn Off Lines", "Turn On Lines");
+    return 1;
+}
+
+long MainWindow::onCmdGlow(FXObject* sender, FXSelector, void*)
+{
+    glowOn = !glowOn;
+    relabel(sender, "Turn Off Glow", "Turn On Glow");
+    return 1;
+}
+
+long MainWindow::onCmdGenerateBuilding(FXObject*, FXSelector, void*)
+{
+    keyCommand(' ', 0, 0);
+    return 1;
+}
+
+long MainWindow::onCmdGenerateCity(FXObject*, FXSelector, void*)
+{
+    keyCommand('c', 0, 0);
+    return 1;
+}
+
+long MainWindow::onCmdDecisionRules(FXObject* sender, FXSelector, void*)
+{
+    decisionRulesEnabled = !decisionRulesEnabled;
+    relabel(sender, "Turn On Decision Rules", "Turn Off Decision Rules");
+    return 1;
+}
+
+long MainWindow::onCmdLearning(FXObject* sender, FXSelector, void*)
+{
+    relabel(sender, "Disable Learning", "Enable Learning");
+    learningEnabled = !learningEnabled;
+    return 1;
+}

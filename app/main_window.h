@@ -1,0 +1,86 @@
+// The main window: the OpenGL canvas, the "Options" control panel, the menus,
+// and the routing of every message that reaches the window.
+#pragma once
+
+#include <fx.h>
+#include <fx3d.h>
+
+#include <string>
+
+// Announce and load a grammar file, as the Load Grammar command does:
+// "Opening <path>", then loadGrammar's own report.
+void openGrammar(const std::string& path);
+
+class MainWindow : public FXMainWindow {
+    FXDECLARE(MainWindow)
+
+protected:
+    MainWindow() {}
+
+private:
+    FXDockBar* dockBar;              // the "Options" control panel; a child
+    FXToolBarShell* toolBarShell;    // holds the panel while it floats; ours to delete
+    FXDockSite* topDock;             // the four docking areas; children
+    FXDockSite* bottomDock;
+    FXDockSite* leftDock;
+    FXDockSite* rightDock;
+    FXMenuBar* menuBar;              // ours to delete
+    FXMenuPane* fileMenu;            // ours to delete
+    FXMenuPane* toolsMenu;           // empty; ours to delete
+    FXMenuPane* helpMenu;            // ours to delete
+    FXGLCanvas* canvas;              // ours to delete, before its visual
+    FXGLVisual* glVisual;            // double-buffered; ours to delete
+    FXApp* application;              // for the redraw timer
+    bool leftButtonDown;             // left button held over the canvas
+
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    void buildControlPanel();
+    void buildMenus();
+
+public:
+    enum {
+        ID_ABOUT = FXMainWindow::ID_LAST,
+        ID_CANVAS,
+        ID_LOAD_GRAMMAR,
+        ID_LOAD_RULES,
+        ID_TIMEOUT,
+        ID_TEXTURES,
+        ID_LIGHTS,
+        ID_LINES,
+        ID_GLOW,
+        ID_GENERATE_BUILDING,
+        ID_GENERATE_CITY,
+        ID_DECISION_RULES,
+        ID_GENERATE_PROG,
+        ID_LEARNING,
+        ID_LAST
+    };
+
+    long onCmdAbout(FXObject*, FXSelector, void*);
+    long onCanvasPaint(FXObject*, FXSelector, void*);
+    long onCanvasConfigure(FXObject*, FXSelector, void*);
+    long onCanvasLeftPress(FXObject*, FXSelector, void*);
+    long onCanvasLeftRelease(FXObject*, FXSelector, void*);
+    long onCanvasIgnore(FXObject*, FXSelector, void*);
+    long onCanvasKeyPress(FXObject*, FXSelector, void*);
+    long onCanvasKeyRelease(FXObject*, FXSelector, void*);
+    long onCanvasMotion(FXObject*, FXSelector, void*);
+    long onCmdLoadGrammar(FXObject*, FXSelector, void*);
+    long onCmdLoadRules(FXObject*, FXSelector, void*);
+    long onTimeout(FXObject*, FXSelector, void*);
+    long onCmdTextures(FXObject*, FXSelector, void*);
+    long onCmdLights(FXObject*, FXSelector, void*);
+    long onCmdLines(FXObject*, FXSelector, void*);
+    long onCmdGlow(FXObject*, FXSelector, void*);
+    long onCmdGenerateBuilding(FXObject*, FXSelector, void*);
+    long onCmdGenerateCity(FXObject*, FXSelector, void*);
+    long onCmdDecisionRules(FXObject*, FXSelector, void*);
+    long deriveProgressive(FXObject*, FXSelector, void*);
+    long onCmdLearning(FXObject*, FXSelector, void*);
+
+    explicit MainWindow(FXApp* application);
+    virtual void create();
+    virtual ~MainWindow();
+};
