@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Start-up with a grammar on the command line: the four start-up lines, then
+# the grammar announced and listed as Load Grammar does, and the window with
+# its control panel of nine buttons.
+source "$(dirname "$0")/lib.sh" "$1"
+
+grammar=tests/gui/fixtures/tower.grammar
+start_marrowick --seed 7 "$grammar"
+wait_for_line "Opening $grammar"
+
+expected="$WORK/expected.txt"
+printf '%s\n' \
+    "creating window" \
+    "making current" \
+    "init graphics" \
+    "adding timeout" \
+    "Opening $grammar" >"$expected"
+diff -u "$expected" "$OUT" >"$WORK/diff.txt" || fail "start-up console differs: $(cat "$WORK/diff.txt")"
+
+eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+[ "$WIDTH" = 800 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 800x600"
+find_buttons
+find_canvas
+[ "$CANVAS_W" -gt 400 ] && [ "$CANVAS_H" -gt 400 ] || fail "canvas only ${CANVAS_W}x${CANVAS_H}"
+[ "${BUTTON_X[1]}" -gt $((CANVAS_X + CANVAS_W)) ] || fail "control panel is not right of the canvas"
+echo "PASS"
