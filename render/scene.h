@@ -1,20 +1,35 @@
-// Drawing the generated buildings with the fixed-function pipeline.
+// Drawing the generated buildings with the fixed-function pipeline: the
+// one-time GL state, the frame's steps, the camera and light, and every
+// component as a textured box with optional red outlines.
 #pragma once
 
 #include "engine/component.h"
 
 #include <vector>
 
+// Size last given to setViewport; the perspective takes its aspect from it.
 extern int viewportWidth, viewportHeight;
 
+constexpr int GLOW_TARGET_WIDTH = 800;   // offscreen target of the glow mode
+constexpr int GLOW_TARGET_HEIGHT = 600;
+constexpr int SPAN_TEXTURE_REPEATS = 4;  // repeats across each extent of a building
+
 void initGraphics();  // one-time GL state; needs the canvas's context current
-void setupLight();
+void setupLight();    // light 0 at the eye; call right after the camera
 void setViewport(int width, int height);
 
 // Frame steps between making the context current and swapping buffers:
 // fixed-function pipeline, window framebuffer, glow pass when glowOn.
 void renderFrame();
 
-void drawScene();
-void drawBuildings();
+void drawScene();      // clear, camera, light, navigation, flags, buildings
+void drawBuildings();  // every building of the global list, in order
+// One list drawn as one building, under whatever matrices are in force
+// (the progressive derivation draws between its own clear and swap).
 void drawComponentList(const std::vector<BuildingComponent>& components);
+// The six faces of one component in its local frame; bounds are those of its
+// building (min x, y, z, then max x, y, z) and scale spanTexture coordinates.
+void drawComponentBox(const BuildingComponent& component, const float bounds[6]);
+
+// Orthographic box x, y in [-1, 1], depth [-1, 1000]; identity model-view.
+void setOrthoProjection();

@@ -1,0 +1,161 @@
+#include "render/glow.h"
+
+#include "render/gl_wrappers.h"
+#include "render/scene.h"
+
+#include <GL/glew.h>
+
+#include <iostream>
+
+namespace {
+
+// The blur runs at a quarter of the target's size: four times cheaper per
+// pass, and each blur pixel reaches four scene pixels further.
+constexpr int GLOW_REDUCTION = 4;
+constexpr int BLUR_WIDTH = GLOW_TARGET_WIDTH / GLOW_REDUCTION;
+constexpr int BLUR_HEIGHT = GLOW_TARGET_HEIGHT / GLOW_REDUCTION;
+constexpr float GLOW_THRESHOLD = 0.55f;  // brightest channel where the glow begins
+constexpr float GLOW_KNEE = 0.35f;       // ramp from no glow to full glow
+constexpr float GLOW_STRENGTH = 1.6f;    // gain of the blurred light
+
+struct GlowPass {
+    FramebufferObject* target = nullptr;
+    GLuint texture = 0;  // colour of target, read by the next pass
+};
+
+bool built = false;
+GLuint sceneDepth = 0;
+GlowPass scene, bright, across, down;
+ShaderProgram* brightProgram = nullptr;
+ShaderProgram* blurProgram = nullptr;
+
+// A linked program, or null after one console line with the log's first line.
+ShaderProgram* buildProgram(const char* fragmentFile)
+{
+    Shader* vertex = nullptr;
+    Shader* fragment = nullptr;
+    ShaderProgram* program = createProgram("shaders/glow.vert", fragmentFile, vertex, fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program->getId(), GL_LINK_STATUS, &linked);
+    if (!linked) {
+        std::string log = fragment->getInfoLog() + vertex->getInfoLog() + program->getInfoLog();
+        log = log.substr(0, log.find('\n'));
+        std::cout << "Glow shader not built: " << fragmentFile << ": " << log << std::endl;
+        delete program;
+        program = nullptr;
+    }
+    delete vertex;
+    delete fragment;
+    return program;
+}
+
+void build()
+{
+    bright.target = createFramebuffer(BLUR_WIDTH, BLUR_HEIGHT, bright.texture);
+    across.target = createFramebuffer(BLUR_WIDTH, BLUR_HEIGHT, across.texture);
+    down.target = createFramebuffer(BLUR_WIDTH, BLUR_HEIGHT, down.texture);
+    scene.target = createFramebufferWithDepth(GLOW_TARGET_WIDTH, GLOW_TARGET_HEIGHT,
+                                              scene.texture, sceneDepth);
+    brightProgram = buildProgram("shaders/glow_bright.frag");
+    blurProgram = buildProgram("shaders/glow_blur.frag");
+    ShaderProgram::useNone();
+    built = true;
+}
+
+// The whole view: (0, 0) at (-1, -1) to (1, 1) at (1, 1), counter-clockwise.
+void drawViewQuad()
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0); glVertex3f(-1, -1, 0);
+    glTexCoord2f(1, 0); glVertex3f(1, -1, 0);
+    glTexCoord2f(1, 1); glVertex3f(1, 1, 0);
+    glTexCoord2f(0, 1); glVertex3f(-1, 1, 0);
+    glEnd();
+}
+
+void setUniform(ShaderProgram* program, const char* name, float x, float y)
+{
+    glUniform2f(glGetUniformLocation(program->getId(), name), x, y);
+}
+
+void setUniform(ShaderProgram* program, const char* name, float x)
+{
+    glUniform1f(glGetUniformLocation(program->getId(), name), x);
+}
+
+// One full-size pass of program from source into the reduced target.
+void runPass(ShaderProgram* program, const GlowPass& target, GLuint source)
+{
+    target.target->bind();
+    glViewport(0, 0, BLUR_WIDTH, BLUR_HEIGHT);
+    program->use();
+    glUniform1i(glGetUniformLocation(program->getId(), "source"), 0);
+    glBindTexture(GL_TEXTURE_2D, source);
+    drawViewQuad();
+}
+
+// Bright parts of the scene, then blurred across and down.
+bool blurBrightParts()
+{
+    if (!brightProgram || !blurProgram)
+        return false;
+    glDisable(GL_BLEND);
+    brightProgram->use();
+    setUniform(brightProgram, "texel", 1.0f / GLOW_TARGET_WIDTH, 1.0f / GLOW_TARGET_HEIGHT);
+    setUniform(brightProgram, "threshold", GLOW_THRESHOLD);
+    setUniform(brightProgram, "knee", GLOW_KNEE);
+    runPass(brightProgram, bright, scene.texture);
+
+    blurProgram->use();
+    setUniform(blurProgram, "pixelStep", 1.0f / BLUR_WIDTH, 0);
+    setUniform(blurProgram, "strength", 1);
+    runPass(blurProgram, across, bright.texture);
+
+    setUniform(blurProgram, "pixelStep", 0, 1.0f / BLUR_HEIGHT);
+    setUniform(blurProgram, "strength", GLOW_STRENGTH);
+    runPass(blurProgram, down, across.texture);
+    return true;
+}
+
+}  // namespace
+
+void bindGlowTarget()
+{
+    if (!built)
+        build();
+    scene.target->bind();
+}
+
+void drawGlowComposite()
+{
+    glDisable(GL_LIGHTING);
+    // The passes draw flat quads over whole targets: nothing to hide or cull.
+    glDisable(GL_DEPTH_TEST);
+    const bool glowReady = built && blurBrightParts();
+
+    ShaderProgram::useNone();
+    FramebufferObject::unbind();
+    glViewport(0, 0, viewportWidth, viewportHeight);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 0.9f);
+    setOrthoProjection();
+    glBindTexture(GL_TEXTURE_2D, scene.texture);
+    glEnable(GL_TEXTURE_2D);
+    drawViewQuad();
+
+    // The glow adds light: additive blending can only brighten the scene.
+    if (glowReady) {
+        glColor4f(1, 1, 1, 1);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glBindTexture(GL_TEXTURE_2D, down.texture);
+        drawViewQuad();
+    }
+
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}

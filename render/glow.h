@@ -1,0 +1,13 @@
+// The glow mode: the scene is drawn into an offscreen target, its bright
+// parts are cut out and blurred at a reduced size, and the composite shows
+// the scene with that blur added over it.
+#pragma once
+
+// Binds the offscreen target of GLOW_TARGET_WIDTH by GLOW_TARGET_HEIGHT
+// pixels with depth, building it and the glow's programs on first use.
+void bindGlowTarget();
+
+// The glow's final pass onto the window framebuffer at the current viewport.
+// Leaves the fixed-function pipeline, lighting and 2-D texturing off and the
+// window framebuffer bound.
+void drawGlowComposite();

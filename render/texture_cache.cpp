@@ -1,0 +1,65 @@
+#include "render/texture_cache.h"
+
+#include <FreeImagePlus.h>
+#include <GL/glu.h>
+
+#include <iostream>
+
+TextureCache textureCache;
+
+OGLTexture* getTexture(const std::string& name)
+{
+    OGLTexture*& entry = textureCache[name];
+    if (!entry)
+        entry = loadTexture(TEXTURE_FOLDER + name);
+    return entry;
+}
+
+OGLTexture* loadTexture(const std::string& path)
+{
+    TextureImage image = decodeTextureImage(path);
+
+    OGLTexture* texture = new OGLTexture;
+    glGenTextures(1, &texture->texture);
+    glBindTexture(GL_TEXTURE_2D, texture->texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+
+    // The entry is cached whatever happens, so this line appears once per
+    // name: enough for a user to spot a misspelt texture in a grammar.
+    if (image.uploadable())
+        uploadTextureImage(image);
+    else
+        std::cout << "Texture not loaded: " << path << std::endl;
+
+    texture->width = image.width;
+    texture->height = image.height;
+    texture->name = path;
+    return texture;
+}
+
+TextureImage decodeTextureImage(const std::string& path)
+{
+    TextureImage image;
+    fipImage file(FIT_BITMAP);
+    if (!file.load(path.c_str()))
+        return image;
+    image.width = static_cast<int>(file.getWidth());
+    image.height = static_cast<int>(file.getHeight());
+    image.bitsPerPixel = static_cast<int>(file.getBitsPerPixel());
+    const unsigned char* bits = file.accessPixels();
+    image.bits.assign(bits, bits + static_cast<size_t>(file.getScanWidth()) * image.height);
+    return image;
+}
+
+void uploadTextureImage(const TextureImage& image)
+{
+    if (image.bitsPerPixel == 24)
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image.width, image.height, GL_BGR_EXT,
+                          GL_UNSIGNED_BYTE, image.bits.data());
+    else if (image.bitsPerPixel == 32)
+        gluBuild2DMipmaps(GL_TEXTURE_2D, 4, image.width, image.height, GL_BGRA_EXT,
+                          GL_UNSIGNED_BYTE, image.bits.data());
+}
