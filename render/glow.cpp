@@ -129,8 +129,10 @@ void bindGlowTarget()
 void drawGlowComposite()
 {
     glDisable(GL_LIGHTING);
-    // The passes draw flat quads over whole targets: nothing to hide or cull.
+    // The passes draw flat quads over whole targets: nothing to hide, and
+    // they must be filled though the last outline pass left lines on.
     glDisable(GL_DEPTH_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     const bool glowReady = built && blurBrightParts();
 
     ShaderProgram::useNone();

@@ -30,6 +30,10 @@ struct TestGlContext {
                                         GLX_ALPHA_SIZE,    8,
                                         GLX_DEPTH_SIZE,    24,
                                         GLX_STENCIL_SIZE,  8,
+                                        // Double-buffered like the program's canvas: Mesa's
+                                        // software path fails to present a single-buffered
+                                        // pbuffer with alpha (BadMatch in ShmPutImage).
+                                        GLX_DOUBLEBUFFER,  True,
                                         None};
         int count = 0;
         GLXFBConfig* configs =

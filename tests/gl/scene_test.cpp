@@ -1,0 +1,263 @@
+#include "render/scene.h"
+
+#include "engine/engine_state.h"
+#include "engine/view_state.h"
+#include "render/texture_cache.h"
+
+#include "tests/gl/gl_context.h"
+
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// 4:3 like the glow target, so a frame with and without the glow shows the
+// building at the same pixels.
+constexpr int WIDTH = 256;
+constexpr int HEIGHT = 192;
+constexpr int BACKGROUND = 77;  // the 0.3 grey clear colour in 8 bits
+
+struct Pixel {
+    int r, g, b;
+    bool isBackground() const
+    {
+        return std::abs(r - BACKGROUND) <= 1 && std::abs(g - BACKGROUND) <= 1 &&
+               std::abs(b - BACKGROUND) <= 1;
+    }
+    bool isOutline() const { return r > 100 && g < 20 && b < 20; }
+    int brightness() const { return r + g + b; }
+};
+
+struct Frame {
+    std::vector<unsigned char> bytes;
+    Pixel at(int x, int y) const  // origin at the bottom left
+    {
+        const unsigned char* p = &bytes[(size_t(y) * WIDTH + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    int count(bool (Pixel::*test)() const) const
+    {
+        int n = 0;
+        for (int y = 0; y < HEIGHT; ++y)
+            for (int x = 0; x < WIDTH; ++x)
+                n += (at(x, y).*test)();
+        return n;
+    }
+};
+
+Frame readFrame()
+{
+    Frame frame;
+    frame.bytes.resize(size_t(WIDTH) * HEIGHT * 4);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, frame.bytes.data());
+    return frame;
+}
+
+BuildingComponent box(float x, float y, float z, float sx, float sy, float sz,
+                      const char* texture = "")
+{
+    BuildingComponent c;
+    c.symbol = "terminal";
+    c.position[0] = x, c.position[1] = y, c.position[2] = z;
+    c.size[0] = sx, c.size[1] = sy, c.size[2] = sz;
+    c.texture = texture;
+    return c;
+}
+
+// A 20-unit cube at the origin: under the fixed camera its front face fills
+// the middle of the frame and its top face lies above it.
+const int FRONT_X = WIDTH / 2, FRONT_Y = HEIGHT / 2;
+const int TOP_X = WIDTH / 2, TOP_Y = HEIGHT / 2 + 30;
+
+// Largest brightness step between neighbouring pixels of a square: a texture
+// shows edges and grain, a plain face only the gentle gradient of its lighting.
+int roughness(const Frame& frame, int cx, int cy, int half)
+{
+    int steepest = 0;
+    for (int y = cy - half; y <= cy + half; ++y)
+        for (int x = cx - half; x <= cx + half; ++x) {
+            const int here = frame.at(x, y).brightness();
+            steepest = std::max(steepest, std::abs(here - frame.at(x + 1, y).brightness()));
+            steepest = std::max(steepest, std::abs(here - frame.at(x, y + 1).brightness()));
+        }
+    return steepest;
+}
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GL_CONTEXT();
+        static bool initialised = false;
+        if (!initialised) {
+            initGraphics();
+            initialised = true;
+        }
+        texturesOn = lightsOn = linesOn = true;
+        glowOn = false;
+        resetView();
+        setViewport(WIDTH, HEIGHT);
+        buildings.clear();
+    }
+    void TearDown() override
+    {
+        buildings.clear();
+        glowOn = false;
+    }
+    Frame draw()
+    {
+        renderFrame();
+        return readFrame();
+    }
+    void showCube(const char* texture = "")
+    {
+        buildings.emplace_back(std::vector<BuildingComponent>{box(-10, 0, -10, 20, 20, 20, texture)});
+    }
+};
+
+}  // namespace
+
+TEST_F(SceneTest, EmptyListShowsOnlyTheClearColour)
+{
+    const Frame frame = draw();
+    EXPECT_EQ(frame.count(&Pixel::isBackground), WIDTH * HEIGHT);
+}
+
+TEST_F(SceneTest, CubeIsTexturedLitAndOutlinedInRed)
+{
+    showCube();
+    const Frame frame = draw();
+    EXPECT_TRUE(frame.at(2, 2).isBackground());
+    EXPECT_TRUE(frame.at(WIDTH - 3, HEIGHT - 3).isBackground());
+    // The default brick: reddish and varied across the face.
+    const Pixel front = frame.at(FRONT_X, FRONT_Y);
+    EXPECT_FALSE(front.isBackground());
+    EXPECT_GT(front.r, front.b + 30);
+    EXPECT_GT(roughness(frame, FRONT_X, FRONT_Y, 10), 30);
+    // Edges drawn 4 pixels wide in red, modulated by the texture.
+    EXPECT_GT(frame.count(&Pixel::isOutline), 400);
+
+    linesOn = false;
+    EXPECT_EQ(draw().count(&Pixel::isOutline), 0);
+}
+
+TEST_F(SceneTest, TexturesOffShowsFlatMaterialAndPlainRedLines)
+{
+    showCube("stone.bmp");
+    texturesOn = false;
+    const Frame frame = draw();
+    const Pixel front = frame.at(FRONT_X, FRONT_Y);
+    EXPECT_LE(roughness(frame, FRONT_X, FRONT_Y, 10), 6);
+    EXPECT_EQ(front.r, front.g);
+    EXPECT_EQ(front.g, front.b);
+    EXPECT_GT(front.r, 150);
+    // Untextured outlines are full red.
+    int pure = 0;
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x) {
+            const Pixel p = frame.at(x, y);
+            pure += p.r == 255 && p.g == 0 && p.b == 0;
+        }
+    EXPECT_GT(pure, 400);
+}
+
+TEST_F(SceneTest, LightShadesFacesByTheirAngleToTheEye)
+{
+    showCube();
+    texturesOn = false;
+    const Frame lit = draw();
+    lightsOn = false;
+    const Frame unlit = draw();
+    // Unlit, every face shows the plain white material.
+    EXPECT_EQ(unlit.at(FRONT_X, FRONT_Y).brightness(), 765);
+    EXPECT_EQ(unlit.at(TOP_X, TOP_Y).brightness(), 765);
+    // Lit from the eye, the front face looks more straight at the light than the top.
+    EXPECT_LT(lit.at(FRONT_X, FRONT_Y).brightness(), 765);
+    EXPECT_GT(lit.at(FRONT_X, FRONT_Y).brightness(), lit.at(TOP_X, TOP_Y).brightness());
+}
+
+TEST_F(SceneTest, MissingTextureDrawsUntextured)
+{
+    showCube("no-such-texture.bmp");
+    testing::internal::CaptureStdout();
+    const Frame frame = draw();
+    testing::internal::GetCapturedStdout();
+    const Pixel front = frame.at(FRONT_X, FRONT_Y);
+    EXPECT_LE(roughness(frame, FRONT_X, FRONT_Y, 10), 6);
+    EXPECT_EQ(front.r, front.b);
+}
+
+TEST_F(SceneTest, NavigationTurnsAndScalesTheView)
+{
+    showCube();
+    linesOn = false;
+    const Frame plain = draw();
+    viewZoom = -0.5f;  // half size
+    const Frame small = draw();
+    const int covered = WIDTH * HEIGHT - plain.count(&Pixel::isBackground);
+    const int coveredSmall = WIDTH * HEIGHT - small.count(&Pixel::isBackground);
+    EXPECT_NEAR(double(coveredSmall) / covered, 0.25, 0.05);
+
+    // Turned 90 degrees about y the cube shows the same silhouette.
+    viewZoom = 0;
+    viewRotY = 90;
+    const Frame turned = draw();
+    EXPECT_NEAR(WIDTH * HEIGHT - turned.count(&Pixel::isBackground), covered, covered / 50);
+}
+
+TEST_F(SceneTest, ComponentListDrawsUnderTheLastFramesMatrices)
+{
+    draw();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawComponentList({box(-10, 0, -10, 20, 20, 20)});
+    const Frame frame = readFrame();
+    EXPECT_FALSE(frame.at(FRONT_X, FRONT_Y).isBackground());
+    EXPECT_TRUE(frame.at(2, 2).isBackground());
+}
+
+TEST_F(SceneTest, GlowBrightensTheSurroundingsOfBrightParts)
+{
+    showCube();
+    texturesOn = lightsOn = false;  // a white cube with pure red edges: the brightest there is
+    const Frame plain = draw();
+    glowOn = true;
+    const Frame glowing = draw();
+    GLint framebuffer = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(framebuffer, 0);  // the composite ends on the window
+
+    // Find the cube's left edge on the middle row of the plain frame.
+    int edge = 0;
+    while (edge < WIDTH && plain.at(edge, FRONT_Y).isBackground())
+        ++edge;
+    ASSERT_GT(edge, 20);
+    ASSERT_LT(edge, WIDTH / 2);
+    // Beside the edge the grey lights up, fading with distance; far off, nothing.
+    const int near = glowing.at(edge - 3, FRONT_Y).brightness();
+    const int farther = glowing.at(edge - 12, FRONT_Y).brightness();
+    EXPECT_TRUE(plain.at(edge - 3, FRONT_Y).isBackground());
+    EXPECT_GT(near, 3 * BACKGROUND + 60);
+    EXPECT_GT(near, farther);
+    EXPECT_TRUE(glowing.at(2, 2).isBackground());
+    EXPECT_TRUE(glowing.at(WIDTH - 3, HEIGHT - 3).isBackground());
+    // The scene itself still shows through: the cube stays white.
+    EXPECT_EQ(glowing.at(FRONT_X, FRONT_Y).brightness(), 765);
+
+    // A dim scene has nothing bright enough to glow.
+    buildings.clear();
+    EXPECT_EQ(draw().count(&Pixel::isBackground), WIDTH * HEIGHT);
+}
+
+TEST_F(SceneTest, FlatComponentInFlatBuildingDrawsWithFiniteCoordinates)
+{
+    // A lot-like face: zero height, and its building has zero height too.
+    buildings.emplace_back(std::vector<BuildingComponent>{box(-10, 0, -10, 20, 0, 20)});
+    const Frame frame = draw();
+    EXPECT_FALSE(frame.at(FRONT_X, FRONT_Y).isBackground());
+    EXPECT_GT(frame.count(&Pixel::isOutline), 200);
+}
