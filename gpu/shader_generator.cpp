@@ -1,0 +1,294 @@
+#include "gpu/shader_generator.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+SymbolIdTable symbolIdTable;
+
+void SymbolIdTable::clear()
+{
+    idOf.clear();
+    nameOf.clear();
+    lastId = -1;
+}
+
+const std::string& SymbolIdTable::name(int id) { return nameOf[id]; }
+
+int symbolId(const std::string& name)
+{
+    if (name == "empty")
+        return -1;
+    auto found = symbolIdTable.idOf.find(name);
+    if (found != symbolIdTable.idOf.end())
+        return found->second;
+    int id = ++symbolIdTable.lastId;
+    symbolIdTable.idOf[name] = id;
+    symbolIdTable.nameOf[id] = name;
+    return id;
+}
+
+namespace {
+
+// The stream's default float formatting: whole values come out as integer
+// literals, which GLSL converts to float wherever a float is expected.
+std::string numberText(float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+const char* scopeName(const char* name)
+{
+    static const char* const names[][2] = {
+        {"Scope.px", "currPosition[0]"}, {"Scope.py", "currPosition[1]"},
+        {"Scope.pz", "currPosition[2]"}, {"Scope.sx", "currSize[0]"},
+        {"Scope.sy", "currSize[1]"},     {"Scope.sz", "currSize[2]"},
+        {"Scope.rx", "currRotation[0]"}, {"Scope.ry", "currRotation[1]"},
+        {"Scope.rz", "currRotation[2]"}, {"X", "AXIS_X"},
+        {"Y", "AXIS_Y"},                 {"Z", "AXIS_Z"},
+        {"empty", "-1"},
+    };
+    for (const auto& entry : names)
+        if (std::strcmp(name, entry[0]) == 0)
+            return entry[1];
+    return name;
+}
+
+// What a piece of shader text evaluates to. Comparisons yield GLSL bools, so
+// that "if ((currSize[1]>10))" reads as written; a bool that meets arithmetic
+// becomes the processor's truth value 1.0 or -1.0. Whole-number literals are
+// ints, and an int divided by an int must not truncate.
+enum class Kind { Float, Int, Truth };
+
+struct Glsl {
+    std::string text;
+    Kind kind = Kind::Float;
+};
+
+std::string numeric(const Glsl& item)
+{
+    return item.kind == Kind::Truth ? "(" + item.text + "?1.0:-1.0)" : item.text;
+}
+
+bool isIntegerLiteral(const std::string& text)
+{
+    size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    return start < text.size() && text.find_first_not_of("0123456789", start) == std::string::npos;
+}
+
+// "a" - "-3" must not read as the decrement operator.
+std::string minus(const std::string& left, const std::string& right)
+{
+    return left + (!right.empty() && right[0] == '-' ? "- " : "-") + right;
+}
+
+Glsl translate(const Expression& expression);
+
+Glsl translateOperand(const ExprToken& token)
+{
+    switch (token.kind) {
+    case RelativeNumber:
+    case Number: {
+        std::string text = numberText(token.value);
+        return {text, isIntegerLiteral(text) ? Kind::Int : Kind::Float};
+    }
+    case Call: {
+        // Whatever operation the call names, it becomes a draw, as rand.
+        std::string low, high;
+        if (token.call) {
+            low = numeric(translate(token.call->params[0]));
+            high = numeric(translate(token.call->params[1]));
+        }
+        return {"rand(" + low + ", " + high + ")", Kind::Float};
+    }
+    case Variable: {
+        const char* text = scopeName(token.name);
+        return {text, isIntegerLiteral(text) ? Kind::Int : Kind::Float};
+    }
+    }
+    return {"0.0", Kind::Float};
+}
+
+Glsl combine(char op, const Glsl& bottom, const Glsl& top)
+{
+    std::string left = numeric(bottom), right = numeric(top);
+    switch (op) {
+    case '=':
+        return {"(abs(" + minus(left, right) + ")<0.0001)", Kind::Truth};
+    case '!':
+        // Written as a negated equality so that NaN counts as different.
+        return {"(!(abs(" + minus(left, right) + ")<0.0001))", Kind::Truth};
+    case '>':
+    case '<':
+        return {"(" + left + op + right + ")", Kind::Truth};
+    case '-':
+        return {"(" + minus(left, right) + ")",
+                bottom.kind == Kind::Int && top.kind == Kind::Int ? Kind::Int : Kind::Float};
+    case '/':
+        if (bottom.kind == Kind::Int && top.kind == Kind::Int)
+            return {"(float(" + left + ")/" + right + ")", Kind::Float};
+        break;
+    }
+    Kind kind = bottom.kind == Kind::Int && top.kind == Kind::Int ? Kind::Int : Kind::Float;
+    return {"(" + left + op + right + ")", kind};
+}
+
+Glsl translate(const Expression& expression)
+{
+    std::vector<Glsl> items;
+    for (int i = 0; i < expression.count && i < MAX_TOKENS; i++) {
+        const ExprToken& token = expression.tokens[i];
+        if (token.op == 0) {
+            items.push_back(translateOperand(token));
+            continue;
+        }
+        // A malformed postfix sequence lacks operands: read them as 0.
+        Glsl top{"0", Kind::Int}, bottom{"0", Kind::Int};
+        if (!items.empty()) {
+            top = items.back();
+            items.pop_back();
+        }
+        if (!items.empty()) {
+            bottom = items.back();
+            items.pop_back();
+        }
+        items.push_back(combine(token.op, bottom, top));
+    }
+    return items.empty() ? Glsl{} : items.back();
+}
+
+// A parameter value: a comparison becomes 1.0 or -1.0 as on the processor.
+std::string param(const Expression& expression) { return numeric(translate(expression)); }
+
+// A requirement holds when it is true, or when its value is above 0.
+std::string condition(const Expression& expression)
+{
+    Glsl e = translate(expression);
+    return e.kind == Kind::Truth ? e.text : "(" + e.text + ">0.0)";
+}
+
+std::string idText(const char* name) { return std::to_string(symbolId(name)); }
+
+// Replace and Texture name their symbol in the first parameter.
+std::string nameParamId(const Expression& expression)
+{
+    std::string text = expressionToGlsl(expression);
+    return text == "-1" ? "-1" : std::to_string(symbolId(text));
+}
+
+void emitAction(const Action& action, std::ostream& out)
+{
+    const Expression* p = action.params;
+    switch (action.ID) {
+    case OP_COMP:
+        out << "Comp(" << idText(action.successors[0]) << ");\n";
+        break;
+    case OP_SUBDIV: {
+        // Part j takes its size from parameter j + 1, so at most nine parts.
+        int parts = action.NumRep < MAX_PARAMS - 1 ? action.NumRep : MAX_PARAMS - 1;
+        for (int j = 0; j < parts; j++) {
+            out << "gReplacements[" << j << "] = " << idText(action.successors[j]) << ";\n";
+            out << "gSizes[" << j << "] = " << param(p[j + 1]) << ";\n";
+            out << "gRel[" << j << "] = " << (isRelative(p[j + 1]) ? 1 : -1) << ";\n";
+        }
+        out << "Subdiv(" << param(p[0]) << ", " << parts << ");\n";
+        break;
+    }
+    case OP_SIZE: {
+        std::string x = param(p[0]), y = param(p[1]), z = param(p[2]);
+        std::string k = action.NumRep >= 1 ? idText(action.successors[0]) : "-1";
+        out << "Size(vec3(" << x << ", " << y << ", " << z << "), vec3("
+            << (isRelative(p[0]) ? "1, " : "-1 ,") << (isRelative(p[1]) ? "1, " : "-1 ,")
+            << (isRelative(p[2]) ? "1" : "-1") << "), " << k << ");\n";
+        break;
+    }
+    case OP_REPLACE:
+        out << "Replace(" << nameParamId(p[0]) << ");\n";
+        break;
+    case OP_TEXTURE:
+        out << "Texture(" << nameParamId(p[0]) << ");\n";
+        break;
+    case OP_REPEAT: {
+        std::string axis = param(p[0]), tile = param(p[1]);
+        out << "Repeat(" << axis << ", " << tile << ", " << idText(action.successors[0]) << ");\n";
+        break;
+    }
+    case OP_PUSH:
+        out << "Push();\n";
+        break;
+    case OP_POP:
+        out << "Pop();\n";
+        break;
+    case OP_TRANSLATE: {
+        std::string x = param(p[0]), y = param(p[1]), z = param(p[2]);
+        out << "Translate(vec4(" << x << ", " << y << ", " << z << ", 0));\n";
+        break;
+    }
+    case OP_RX:
+        out << "RotateX(" << param(p[0]) << ");\n";
+        break;
+    case OP_RY:
+        out << "RotateY(" << param(p[0]) << ");\n";
+        break;
+    case OP_RZ:
+        out << "RotateZ(" << param(p[0]) << ");\n";
+        break;
+    default:  // rand, Model and Assign have no shader counterpart
+        break;
+    }
+}
+
+void emitRule(const GrammarRule& rule, std::ostream& out)
+{
+    out << "if (id == " << idText(rule.predecessor) << ") {\n";
+    bool required = rule.requirement.count >= 1;
+    if (required)
+        out << "if (" << condition(rule.requirement) << "){\n";
+    const ActionListSet& set = *rule.actionLists;
+    // A rule is stochastic when its first alternative carries a probability;
+    // otherwise only the first alternative ever runs, as on the processor.
+    bool stochastic = set.lists[0].probability > 0.0f;
+    if (stochastic)
+        out << "float prob = rand(0.0, 1.0);\n";
+    int alternatives = stochastic ? set.listCount : 1;
+    for (int a = 0; a < alternatives && a < MAX_ALTERNATIVES; a++) {
+        const ActionList& list = set.lists[a];
+        if (stochastic)
+            out << "if (prob <= " << numberText(list.probability) << "){\n";
+        for (int i = 0; i < list.actionCount && i < MAX_ACTIONS; i++)
+            emitAction(list.actions[i], out);
+        if (stochastic)
+            out << "return;\n}\n";
+    }
+    out << "return;\n}\n";
+    if (required)
+        out << "}\n";
+}
+
+}  // namespace
+
+std::string expressionToGlsl(const Expression& expression) { return translate(expression).text; }
+
+void emitRuleCode(const Grammar& grammar, std::ostream& out)
+{
+    symbolIdTable.clear();
+    for (int r = 0; r < grammar.ruleCount && r < MAX_RULES; r++)
+        if (grammar.rules[r].actionLists)
+            emitRule(grammar.rules[r], out);
+}
+
+void writeGeometryShader(const std::string& outputPath, const Grammar& grammar)
+{
+    std::ofstream out(outputPath, std::ios::out | std::ios::trunc);
+    std::ifstream in(GEOMETRY_TEMPLATE_PATH);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find("<<") != std::string::npos)
+            emitRuleCode(grammar, out);
+        else
+            out << line << "\n";
+    }
+}
