@@ -1,8 +1,57 @@
-// Generation on the graphics card: resources, the shader command and the runs.
+// Generation on the graphics card: the record buffers and the feedback
+// program (key '5'), and the runs that derive buildings with them (keys 's'
+// and 'g'). Every call needs the canvas's context current with GLEW ready.
 #pragma once
+
+#include "engine/component.h"
+
+#include <string>
+
+class Shader;
+class ShaderProgram;
+
+// One component on the graphics card, 16 floats; the same layout is written
+// for start records, captured by transform feedback and read back.
+struct ComponentRecord {
+    float position[4];  // x, y, z; symbol id
+    float size[4];      // x, y, z; texture id, 0 for none
+    float rotation[4];  // degrees x, y, z; random seed 0 to 32767
+    float extra[4];     // lot number; three values the shader carries along
+};
+static_assert(sizeof(ComponentRecord) == 64, "records are 64 bytes on the graphics card");
+
+constexpr int RECORD_CAPACITY = 80000;  // records per buffer and per pass
+
+extern unsigned feedbackBufferA, feedbackBufferB;  // buffer objects, RECORD_CAPACITY records each
+extern unsigned feedbackQuery;                     // counts the records one pass captures
+extern ComponentRecord readbackRecords[RECORD_CAPACITY];
+extern ShaderProgram* feedbackProgram;  // null until key '5'
+extern Shader* feedbackVertexShader;
+extern Shader* feedbackFragmentShader;
+extern Shader* feedbackGeometryShader;
 
 // Query, colour clamping and the two record buffers; once, with the context current.
 void createFeedbackResources();
+
+// A new linked program of the three files; an empty slot receives the Shader
+// made for it, a filled slot is attached as it is.
+ShaderProgram* buildFeedbackProgram(const std::string& vertexPath, const std::string& fragmentPath,
+                                    const std::string& geometryPath, Shader*& vertexShader,
+                                    Shader*& fragmentShader, Shader*& geometryShader);
+
+// Capture the four outputs, interleaved, from a linked program.
+void bindFeedbackVaryings(ShaderProgram* program);
+
+void generateShader();  // key '5'
+void runGpuBuilding();  // key 's'
+void runGpuCity();      // key 'g'
+
+// The pass loop: draws `count` records from the send buffer through the
+// program for the given number of passes; returns the records now in send.
+int runGpuDerivation(int count, int passes);
+
+// A read-back record as a component, names from the symbol table.
+BuildingComponent recordToComponent(const ComponentRecord& record);
 
 // Install the graphics-card command keys ('5', 's', 'g') into the dispatcher.
 void installGpuCommands();

@@ -1,5 +1,7 @@
 #include "render/gl_wrappers.h"
 
+#include "gpu/feedback_compat.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -70,13 +72,17 @@ std::string Shader::getInfoLog() const
 
 ShaderProgram::ShaderProgram() { id = glCreateProgram(); }
 
-ShaderProgram::~ShaderProgram() { glDeleteProgram(id); }
+ShaderProgram::~ShaderProgram()
+{
+    compat::forgetProgram(id);
+    glDeleteProgram(id);
+}
 
 void ShaderProgram::attach(const Shader* shader) { glAttachShader(id, shader->getId()); }
 
 void ShaderProgram::detach(const Shader* shader) { glDetachShader(id, shader->getId()); }
 
-void ShaderProgram::link() { glLinkProgram(id); }
+void ShaderProgram::link() { compat::linkProgram(id); }
 
 void ShaderProgram::use() { glUseProgram(id); }
 
@@ -91,10 +97,7 @@ std::string ShaderProgram::getInfoLog() const
 
 void ShaderProgram::setParameter(GLenum name, GLint value)
 {
-    if (glProgramParameteriEXT)
-        glProgramParameteriEXT(id, name, value);
-    else if (glProgramParameteri)
-        glProgramParameteri(id, name, value);
+    compat::programParameteriEXT(id, name, value);
 }
 
 // ---- Builders ----

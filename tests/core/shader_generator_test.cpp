@@ -1,5 +1,7 @@
 #include "gpu/shader_generator.h"
 
+#include "tests/test_grammar.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,99 +15,13 @@
 
 #include <unistd.h>
 
-namespace {
-
-ExprToken number(float value, int kind = Number)
+static std::string ruleCode(const TestGrammar& g)
 {
-    ExprToken t{};
-    t.kind = kind;
-    t.value = value;
-    return t;
-}
-ExprToken relative(float value) { return number(value, RelativeNumber); }
-ExprToken variable(const char* name)
-{
-    ExprToken t{};
-    t.kind = Variable;
-    std::snprintf(t.name, sizeof t.name, "%s", name);
-    return t;
-}
-ExprToken op(char c)
-{
-    ExprToken t{};
-    t.op = c;
-    return t;
+    std::ostringstream out;
+    emitRuleCode(*g.grammar, out);
+    return out.str();
 }
 
-Expression expr(std::vector<ExprToken> tokens)
-{
-    Expression e{};
-    for (const ExprToken& t : tokens)
-        e.tokens[e.count++] = t;
-    return e;
-}
-
-// A token of kind Call owning rand(low, high).
-ExprToken randCall(Expression low, Expression high)
-{
-    ExprToken t{};
-    t.kind = Call;
-    t.call = new OperationCall{};
-    t.call->ID = OP_RAND;
-    t.call->params[0] = low;
-    t.call->params[1] = high;
-    t.call->NumParams = 2;
-    return t;
-}
-
-Action action(int id, std::vector<Expression> params, std::vector<const char*> successors = {})
-{
-    Action a{};
-    a.ID = id;
-    for (const Expression& p : params)
-        a.params[a.NumParams++] = p;
-    for (const char* s : successors)
-        std::snprintf(a.successors[a.NumRep++], SUCCESSOR_SIZE, "%s", s);
-    return a;
-}
-
-// A grammar built in place, released with its rules.
-struct TestGrammar {
-    std::unique_ptr<Grammar> grammar = std::make_unique<Grammar>();
-
-    ~TestGrammar()
-    {
-        for (int r = 0; r < grammar->ruleCount; r++)
-            releaseRule(grammar->rules[r]);
-    }
-
-    // One alternative per entry: its stored probability and its actions.
-    TestGrammar& rule(const char* predecessor,
-                      std::vector<std::pair<float, std::vector<Action>>> alternatives,
-                      Expression requirement = {})
-    {
-        GrammarRule& rule = grammar->rules[grammar->ruleCount++];
-        std::snprintf(rule.predecessor, NAME_SIZE, "%s", predecessor);
-        rule.requirement = requirement;
-        rule.actionLists = new ActionListSet{};
-        for (const auto& [probability, actions] : alternatives) {
-            ActionList& list = rule.actionLists->lists[rule.actionLists->listCount++];
-            list.probability = probability;
-            for (const Action& a : actions)
-                list.actions[list.actionCount++] = a;
-        }
-        return *this;
-    }
-
-    std::string code() const
-    {
-        std::ostringstream out;
-        emitRuleCode(*grammar, out);
-        return out.str();
-    }
-};
-
-}  // namespace
 
 TEST(ExpressionToGlsl, TranslatesPostfixToParenthesisedInfix)
 {
@@ -157,7 +73,7 @@ TEST(EmitRuleCode, DeterministicRuleRunsItsActionsThenReturns)
                      action(OP_RZ, {expr({number(-30)})}), action(OP_PUSH, {}),
                      action(OP_POP, {}), action(OP_MODEL, {}),
                      action(OP_ASSIGN, {expr({variable("h")}), expr({number(3)})})}}});
-    EXPECT_EQ(g.code(),
+    EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "Size(vec3(20, 12, 20), vec3(-1 ,-1 ,-1), 1);\n"
               "Translate(vec4(0, 0, -0.1, 0));\n"
@@ -181,7 +97,7 @@ TEST(EmitRuleCode, RequirementAndTwoAlternatives)
            {{0.3f, {action(OP_REPEAT, {expr({variable("X")}), expr({number(3)})}, {"wall"})}},
             {1.0f, {action(OP_COMP, {expr({variable("sidefaces")})}, {"face"})}}},
            wide);
-    EXPECT_EQ(g.code(),
+    EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "if ((currSize[0]>10)){\n"
               "float prob = rand(0.0, 1.0);\n"
@@ -203,7 +119,7 @@ TEST(EmitRuleCode, RequirementThatIsNoComparisonTestsForAboveZero)
     TestGrammar g;
     g.rule("a", {{0.0f, {action(OP_REPLACE, {expr({variable("b")})})}}},
            expr({variable("Scope.sy")}));
-    EXPECT_EQ(g.code(), "if (id == 0) {\nif ((currSize[1]>0.0)){\nReplace(1);\nreturn;\n}\n}\n");
+    EXPECT_EQ(ruleCode(g), "if (id == 0) {\nif ((currSize[1]>0.0)){\nReplace(1);\nreturn;\n}\n}\n");
 }
 
 TEST(EmitRuleCode, FirstAlternativeWithoutProbabilityRunsAlone)
@@ -211,7 +127,7 @@ TEST(EmitRuleCode, FirstAlternativeWithoutProbabilityRunsAlone)
     TestGrammar g;
     g.rule("a", {{0.0f, {action(OP_REPLACE, {expr({variable("b")})})}},
                  {0.5f, {action(OP_REPLACE, {expr({variable("c")})})}}});
-    EXPECT_EQ(g.code(), "if (id == 0) {\nReplace(1);\nreturn;\n}\n");
+    EXPECT_EQ(ruleCode(g), "if (id == 0) {\nReplace(1);\nreturn;\n}\n");
 }
 
 TEST(EmitRuleCode, SubdivWritesOneEntryPerPartThenTheCall)
@@ -220,7 +136,7 @@ TEST(EmitRuleCode, SubdivWritesOneEntryPerPartThenTheCall)
     g.rule("floor", {{0.0f,
                       {action(OP_SUBDIV, {expr({variable("X")}), expr({relative(0.5f)}), expr({number(3)})},
                               {"a", "b"})}}});
-    EXPECT_EQ(g.code(),
+    EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "gReplacements[0] = 1;\n"
               "gSizes[0] = 0.5;\n"
@@ -241,7 +157,7 @@ TEST(EmitRuleCode, SizeFlagsRelativeAxesAndNamesItsSuccessor)
                    action(OP_SIZE, {expr({relative(1)}), expr({relative(2)}), expr({number(1)})},
                           {"b"}),
                    action(OP_SIZE, {})}}});
-    EXPECT_EQ(g.code(),
+    EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "Size(vec3(0.5, 10, 1), vec3(1, -1 ,1), -1);\n"
               "Size(vec3(1, 2, 1), vec3(1, 1, -1), 1);\n"
@@ -261,7 +177,7 @@ TEST(EmitRuleCode, EmptyIsMinusOneAndNeverNumbered)
                    action(OP_TEXTURE, {expr({variable("empty")})}),
                    action(OP_TEXTURE, {expr({variable("X")})}),
                    action(OP_TEXTURE, {expr({variable("brick.bmp")})})}}});
-    EXPECT_EQ(g.code(),
+    EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "Comp(-1);\n"
               "gReplacements[0] = -1;\n"
@@ -286,11 +202,11 @@ TEST(EmitRuleCode, GeneratingAgainGivesSameTextAndTable)
     TestGrammar g;
     g.rule("lot", {{0.0f, {action(OP_REPLACE, {expr({variable("mass")})})}}})
         .rule("mass", {{0.0f, {action(OP_TEXTURE, {expr({variable("wall.bmp")})})}}});
-    std::string first = g.code();
+    std::string first = ruleCode(g);
     auto firstIds = symbolIdTable.idOf;
     symbolIdTable.name(7);  // a read-back lookup of an unknown id adds an empty name
     EXPECT_EQ(symbolIdTable.nameOf.size(), 4u);
-    EXPECT_EQ(g.code(), first);
+    EXPECT_EQ(ruleCode(g), first);
     EXPECT_EQ(symbolIdTable.idOf, firstIds);
     EXPECT_EQ(symbolIdTable.nameOf.size(), 3u);
     EXPECT_EQ(symbolIdTable.lastId, 2);

@@ -16,7 +16,7 @@ struct TestGlContext {
     GLXContext context = nullptr;
     bool ready = false;
 
-    // An RGBA8 surface with depth and stencil, at least width x height pixels.
+    // An RGB8 surface (the depth of Xvfb's screen) with depth and stencil, at least width x height pixels.
     TestGlContext(int width, int height)
     {
         display = XOpenDisplay(nullptr);
@@ -27,7 +27,6 @@ struct TestGlContext {
                                         GLX_RED_SIZE,      8,
                                         GLX_GREEN_SIZE,    8,
                                         GLX_BLUE_SIZE,     8,
-                                        GLX_ALPHA_SIZE,    8,
                                         GLX_DEPTH_SIZE,    24,
                                         GLX_STENCIL_SIZE,  8,
                                         // Double-buffered like the program's canvas: Mesa's
@@ -48,7 +47,6 @@ struct TestGlContext {
         XFree(configs);
         if (!pbuffer || !context || !glXMakeContextCurrent(display, pbuffer, pbuffer, context))
             return;
-        glewExperimental = GL_TRUE;
         ready = glewInit() == GLEW_OK;
         glViewport(0, 0, width, height);
     }

@@ -1,0 +1,181 @@
+#include "gpu/feedback.h"
+
+#include "engine/commands.h"
+#include "engine/engine_state.h"
+#include "engine/random.h"
+#include "gpu/shader_generator.h"
+#include "render/gl_wrappers.h"
+#include "tests/gl/gl_context.h"
+#include "tests/test_grammar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the GPU commands in a temporary working folder holding copies of the
+// repository's shaders, so the generated shader of the checkout stays as it is.
+class GpuCommands : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!haveGlContext())
+            return;
+        workDir = fs::temp_directory_path() / ("marrowick_gpu_" + std::to_string(getpid()));
+        fs::create_directories(workDir / "shaders");
+        for (const char* name : {"geombasis.txt", "pass.vert", "pass.frag"})
+            fs::copy_file(fs::path(SOURCE_DIR) / "shaders" / name, workDir / "shaders" / name,
+                          fs::copy_options::overwrite_existing);
+        previousDir = fs::current_path();
+        fs::current_path(workDir);
+        createFeedbackResources();
+        installGpuCommands();
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (workDir.empty())
+            return;
+        fs::current_path(previousDir);
+        fs::remove_all(workDir);
+    }
+
+    void SetUp() override
+    {
+        REQUIRE_GL_CONTEXT();
+        seedRandom(1);
+    }
+
+    // Loads the grammar as the program's grammar; released by the fixture.
+    void load(TestGrammar& grammar)
+    {
+        loadedGrammar = *grammar.grammar;
+        loadedGrammar.ruleCount = grammar.grammar->ruleCount;
+    }
+
+    void TearDown() override { loadedGrammar = Grammar{}; }
+
+    static std::string press(char key)
+    {
+        testing::internal::CaptureStdout();
+        keyCommand(key, 0, 0);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static fs::path workDir, previousDir;
+};
+
+fs::path GpuCommands::workDir, GpuCommands::previousDir;
+
+Expression num(float v) { return expr({number(v)}); }
+Expression name(const char* n) { return expr({variable(n)}); }
+
+// A component's box, rounded to 1e-4, for comparisons that ignore order.
+struct Box {
+    std::vector<float> position, size, rotation;
+    std::string texture;
+    bool operator==(const Box& o) const
+    {
+        return position == o.position && size == o.size && rotation == o.rotation &&
+               texture == o.texture;
+    }
+    bool operator<(const Box& o) const
+    {
+        return std::tie(position, size, rotation, texture) <
+               std::tie(o.position, o.size, o.rotation, o.texture);
+    }
+};
+
+std::vector<float> rounded(const float* v)
+{
+    std::vector<float> out;
+    for (int k = 0; k < 3; k++)
+        out.push_back(std::round(v[k] * 1e4f) / 1e4f + 0.0f);  // + 0 folds -0 into 0
+    return out;
+}
+
+std::vector<Box> boxes(const std::vector<BuildingComponent>& components)
+{
+    std::vector<Box> out;
+    for (const BuildingComponent& c : components)
+        out.push_back({rounded(c.position), rounded(c.size), rounded(c.rotation), c.texture});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        out.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GpuCommands, RunKeysBeforeTheShaderSaySoAndDoNothing)
+{
+    buildings.clear();
+    EXPECT_EQ(press('s'), "No shader program: press 5 to generate the shader first\n");
+    EXPECT_EQ(press('g'), "No shader program: press 5 to generate the shader first\n");
+    EXPECT_TRUE(buildings.empty());
+}
+
+TEST_F(GpuCommands, GenerateShaderBuildsAPointProgramCapturingTheFourOutputs)
+{
+    TestGrammar g;
+    g.rule("lot", {{0.0f, {action(OP_SIZE, {num(10), num(6), num(8)}, {"mass"})}}})
+        .rule("mass", {{0.0f, {action(OP_COMP, {name("sidefaces")}, {"face"})}}})
+        .rule("face", {{0.0f, {action(OP_TEXTURE, {name("brick.bmp")})}}});
+    load(g);
+    std::string out = press('5');
+    EXPECT_EQ(out, "Generating the shader\n\n\n");
+    ASSERT_NE(feedbackProgram, nullptr);
+    GLuint program = feedbackProgram->getId();
+    GLint linked = 0, input = 0, output = 0, varyings = 0, mode = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    glGetProgramiv(program, GL_GEOMETRY_INPUT_TYPE, &input);
+    glGetProgramiv(program, GL_GEOMETRY_OUTPUT_TYPE, &output);
+    glGetProgramiv(program, GL_TRANSFORM_FEEDBACK_VARYINGS, &varyings);
+    glGetProgramiv(program, GL_TRANSFORM_FEEDBACK_BUFFER_MODE, &mode);
+    EXPECT_EQ(linked, GL_TRUE);
+    EXPECT_EQ(input, GL_POINTS);
+    EXPECT_EQ(output, GL_POINTS);
+    EXPECT_EQ(mode, GL_INTERLEAVED_ATTRIBS);
+    ASSERT_EQ(varyings, 4);
+    const char* expected[] = {"compPosition", "compSize", "compRotation", "compExtra"};
+    for (int i = 0; i < 4; i++) {
+        char varyingName[32] = {};
+        GLsizei size = 0;
+        GLenum type = 0;
+        glGetTransformFeedbackVarying(program, i, sizeof varyingName, nullptr, &size, &type,
+                                      varyingName);
+        EXPECT_STREQ(varyingName, expected[i]);
+        EXPECT_EQ(type, GLenum(GL_FLOAT_VEC4));
+    }
+
+    EXPECT_EQ(lines(press('s'))[0], "Generating building using shader");
+    ASSERT_EQ(buildings.size(), 1u);
+    std::vector<Box> faces = boxes(buildings[0].components);
+    std::vector<Box> expectedFaces = {
+        {{0, 0, 8}, {10, 6, 0}, {0, 0, 0}, "brick.bmp"},
+        {{-10, 0, 0}, {10, 6, 0}, {0, 180, 0}, "brick.bmp"},
+        {{-8, 0, 10}, {8, 6, 0}, {0, 90, 0}, "brick.bmp"},
+        {{0, 0, 0}, {8, 6, 0}, {0, -90, 0}, "brick.bmp"},
+        {{0, -8, 6}, {10, 8, 0}, {-90, 0, 0}, ""},
+    };
+    std::sort(expectedFaces.begin(), expectedFaces.end());
+    EXPECT_EQ(faces, expectedFaces);
+}
