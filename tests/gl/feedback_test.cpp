@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -111,6 +113,14 @@ std::vector<Box> boxes(const std::vector<BuildingComponent>& components)
     return out;
 }
 
+std::string readAll(const char* path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
@@ -178,4 +188,117 @@ TEST_F(GpuCommands, GenerateShaderBuildsAPointProgramCapturingTheFourOutputs)
     };
     std::sort(expectedFaces.begin(), expectedFaces.end());
     EXPECT_EQ(faces, expectedFaces);
+}
+
+TEST_F(GpuCommands, PassCountsAreTwiceTheRulesForABuildingAndOneAndAHalfForACity)
+{
+    // Every pass moves the lot one unit along x and keeps it a lot.
+    TestGrammar g;
+    g.rule("lot", {{0.0f, {action(OP_TRANSLATE, {num(1), num(0), num(0)}),
+                           action(OP_REPLACE, {name("lot")})}}});
+    load(g);
+    press('5');
+    std::vector<std::string> out = lines(press('s'));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], "Generating building using shader");
+    EXPECT_EQ(out[1], "");
+    EXPECT_EQ(out[2].rfind("Generated components: 1 in ", 0), 0u) << out[2];
+    EXPECT_EQ(out[2].substr(out[2].size() - 4), " ms ");
+    ASSERT_EQ(buildings.size(), 1u);
+    ASSERT_EQ(buildings[0].components.size(), 1u);
+    const BuildingComponent& lot = buildings[0].components[0];
+    EXPECT_FLOAT_EQ(lot.position[0], 2.0f);
+    EXPECT_EQ(lot.symbol, "lot");
+    EXPECT_EQ(lot.texture, "");
+    EXPECT_TRUE(lot.spanTexture);
+
+    out = lines(press('g'));
+    EXPECT_EQ(out[0], "Generating city using shader");
+    EXPECT_EQ(out[2].rfind("Generated components: 36 in ", 0), 0u) << out[2];
+    ASSERT_EQ(buildings.size(), 36u);
+    for (int i = 0; i < 36; i++) {
+        ASSERT_EQ(buildings[i].components.size(), 1u);
+        const BuildingComponent& c = buildings[i].components[0];
+        EXPECT_FLOAT_EQ(c.position[0], float(i % 6) * 30 + 1) << "lot " << i;
+        EXPECT_FLOAT_EQ(c.position[2], float(i / 6) * 30) << "lot " << i;
+        EXPECT_FLOAT_EQ(c.size[0], 20.0f);
+        EXPECT_FLOAT_EQ(c.size[2], 20.0f);
+    }
+}
+
+TEST_F(GpuCommands, WithoutRulesTheStartRecordIsReadBack)
+{
+    TestGrammar g;
+    load(g);
+    press('5');
+    press('s');
+    ASSERT_EQ(buildings.size(), 1u);
+    ASSERT_EQ(buildings[0].components.size(), 1u);
+    EXPECT_EQ(buildings[0].components[0].symbol, "");
+    EXPECT_FLOAT_EQ(buildings[0].components[0].size[0], 20.0f);
+}
+
+TEST_F(GpuCommands, PressingFiveAgainReplacesProgramAndShaders)
+{
+    TestGrammar g;
+    g.rule("lot", {{0.0f, {action(OP_REPLACE, {name("mass")})}}});
+    load(g);
+    press('5');
+    GLuint oldProgram = feedbackProgram->getId();
+    GLuint oldShaders[3] = {feedbackVertexShader->getId(), feedbackFragmentShader->getId(),
+                            feedbackGeometryShader->getId()};
+    std::string firstText = readAll("shaders/autogen.geom");
+    EXPECT_EQ(press('5'), "Generating the shader\n\n\n");
+    EXPECT_EQ(readAll("shaders/autogen.geom"), firstText);
+    EXPECT_FALSE(glIsProgram(oldProgram));
+    for (GLuint shader : oldShaders)
+        EXPECT_FALSE(glIsShader(shader));
+    GLint attached = 0;
+    glGetProgramiv(feedbackProgram->getId(), GL_ATTACHED_SHADERS, &attached);
+    EXPECT_EQ(attached, 3);
+}
+
+TEST_F(GpuCommands, ShaderThatDoesNotCompilePrintsItsLogs)
+{
+    // A parameter naming a variable the template does not declare.
+    TestGrammar g;
+    g.rule("lot", {{0.0f, {action(OP_SIZE, {name("width"), num(1), num(1)})}}});
+    load(g);
+    std::vector<std::string> out = lines(press('5'));
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_NE(out[1].find("width"), std::string::npos) << out[1];
+    // The run still happens and reads back whatever the broken program gives.
+    EXPECT_EQ(lines(press('s'))[0], "Generating building using shader");
+    EXPECT_EQ(buildings.size(), 1u);
+}
+
+TEST(RecordToComponent, TextureIdZeroMeansNoneAndNamesComeFromTheTable)
+{
+    symbolIdTable.clear();
+    symbolId("lot");
+    symbolId("mass");
+    symbolId("facade");
+    symbolId("wall.bmp");
+    ComponentRecord plain = {{1, 2, 3, 1}, {4, 5, 6, 0}, {7, 8, 9, 123}, {0, 0, 0, 0}};
+    BuildingComponent c = recordToComponent(plain);
+    EXPECT_EQ(c.symbol, "mass");
+    EXPECT_EQ(c.texture, "");
+    EXPECT_TRUE(c.spanTexture);
+    EXPECT_FLOAT_EQ(c.position[2], 3.0f);
+    EXPECT_FLOAT_EQ(c.size[1], 5.0f);
+    EXPECT_FLOAT_EQ(c.rotation[0], 7.0f);
+
+    ComponentRecord textured = {{0, 0, 0, 2.0001f}, {1, 1, 1, 2.9999f}, {}, {}};
+    c = recordToComponent(textured);
+    EXPECT_EQ(c.symbol, "facade");
+    EXPECT_EQ(c.texture, "wall.bmp");
+    EXPECT_FALSE(c.spanTexture);
+
+    // Ids below zero: "empty" and the engine's own symbols, never a grammar name.
+    ComponentRecord engine = {{0, 0, 0, -1}, {}, {}, {}};
+    EXPECT_EQ(recordToComponent(engine).symbol, "");
+    engine.position[3] = -2;
+    EXPECT_EQ(recordToComponent(engine).symbol, "finished");
+    engine.position[3] = -3;
+    EXPECT_EQ(recordToComponent(engine).symbol, "terminal");
 }
