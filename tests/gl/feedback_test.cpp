@@ -12,6 +12,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -95,6 +98,15 @@ struct Box {
                std::tie(o.position, o.size, o.rotation, o.texture);
     }
 };
+
+std::ostream& operator<<(std::ostream& out, const Box& b)
+{
+    auto triple = [&](const std::vector<float>& v) { out << "(" << v[0] << ", " << v[1] << ", " << v[2] << ")"; };
+    triple(b.position);
+    triple(b.size);
+    triple(b.rotation);
+    return out << " '" << b.texture << "'";
+}
 
 std::vector<float> rounded(const float* v)
 {
@@ -301,4 +313,79 @@ TEST(RecordToComponent, TextureIdZeroMeansNoneAndNamesComeFromTheTable)
     EXPECT_EQ(recordToComponent(engine).symbol, "finished");
     engine.position[3] = -3;
     EXPECT_EQ(recordToComponent(engine).symbol, "terminal");
+}
+
+TEST_F(GpuCommands, TemplateOperationsBuildTheProcessorsBoxes)
+{
+    // lot -> Size(1^, 10, 0.5^) {mass}
+    // mass -> Subdiv(X, 4, 1^, 3^) {left | right | empty}
+    // left -> Repeat(Y, 3) {tile}
+    // right -> [ Translate(1, 2, 3) RY(90) Replace(turned) ] Translate(0, 0, 5) Size(1, 1, 1) {small}
+    // tile : Scope.sy > 2 -> Texture(brick.bmp)
+    // tile : Scope.sy = 1 -> RZ(30) Replace(slanted)
+    TestGrammar g;
+    g.rule("lot", {{0.0f, {action(OP_SIZE, {expr({relative(1)}), num(10), expr({relative(0.5f)})},
+                                  {"mass"})}}})
+        .rule("mass", {{0.0f, {action(OP_SUBDIV,
+                                      {name("X"), num(4), expr({relative(1)}), expr({relative(3)})},
+                                      {"left", "right", "empty"})}}})
+        .rule("left", {{0.0f, {action(OP_REPEAT, {name("Y"), num(3)}, {"tile"})}}})
+        .rule("right", {{0.0f, {action(OP_PUSH, {}), action(OP_TRANSLATE, {num(1), num(2), num(3)}),
+                                action(OP_RY, {num(90)}), action(OP_REPLACE, {name("turned")}),
+                                action(OP_POP, {}), action(OP_TRANSLATE, {num(0), num(0), num(5)}),
+                                action(OP_SIZE, {num(1), num(1), num(1)}, {"small"})}}})
+        .rule("tile", {{0.0f, {action(OP_TEXTURE, {name("brick.bmp")})}}},
+              expr({variable("Scope.sy"), number(2), op('>')}))
+        .rule("tile", {{0.0f, {action(OP_RZ, {num(30)}), action(OP_REPLACE, {name("slanted")})}}},
+              expr({variable("Scope.sy"), number(1), op('=')}));
+    load(g);
+    EXPECT_EQ(press('5'), "Generating the shader\n\n\n");
+    press('s');
+    ASSERT_EQ(buildings.size(), 1u);
+    std::vector<Box> expected = {
+        {{0, 0, 0}, {4, 3, 10}, {0, 0, 0}, "brick.bmp"},
+        {{0, 3, 0}, {4, 3, 10}, {0, 0, 0}, "brick.bmp"},
+        {{0, 6, 0}, {4, 3, 10}, {0, 0, 0}, "brick.bmp"},
+        {{0, 9, 0}, {4, 1, 10}, {0, 0, 30}, ""},
+        {{5, 2, 3}, {4, 10, 10}, {0, 90, 0}, ""},
+        {{4, 0, 5}, {1, 1, 1}, {0, 0, 0}, ""},
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(boxes(buildings[0].components), expected);
+}
+
+TEST_F(GpuCommands, DrawsDifferPerLotAndRepeatForTheSameSeed)
+{
+    // lot -> Size(rand(2, 4), 1, 1) {choice}
+    // choice -> Replace(a) : 0.5 -> Replace(b) : 0.5
+    TestGrammar g;
+    g.rule("lot", {{0.0f, {action(OP_SIZE, {expr({randCall(num(2), num(4))}), num(1), num(1)},
+                                  {"choice"})}}})
+        .rule("choice", {{0.5f, {action(OP_REPLACE, {name("a")})}},
+                         {1.0f, {action(OP_REPLACE, {name("b")})}}});
+    load(g);
+    press('5');
+    press('g');
+    ASSERT_EQ(buildings.size(), 36u);
+    std::map<std::string, int> symbols;
+    std::set<float> widths;
+    for (const Building& b : buildings) {
+        ASSERT_EQ(b.components.size(), 1u);
+        symbols[b.components[0].symbol]++;
+        widths.insert(b.components[0].size[0]);
+        EXPECT_GE(b.components[0].size[0], 2.0f);
+        EXPECT_LE(b.components[0].size[0], 4.0f);
+    }
+    EXPECT_GT(symbols["a"], 0);
+    EXPECT_GT(symbols["b"], 0);
+    EXPECT_EQ(symbols["a"] + symbols["b"], 36);
+    EXPECT_GT(widths.size(), 10u);
+
+    std::vector<Building> first = buildings;
+    seedRandom(1);
+    press('g');
+    for (size_t i = 0; i < first.size(); i++) {
+        EXPECT_EQ(buildings[i].components[0].symbol, first[i].components[0].symbol);
+        EXPECT_EQ(buildings[i].components[0].size[0], first[i].components[0].size[0]);
+    }
 }
