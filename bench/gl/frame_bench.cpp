@@ -1,7 +1,8 @@
 // Frame time of the renderer for a city of 6 by 6 buildings, in a real
 // double-buffered X window (run under Xvfb without a display):
 //
-//   build/marrowick_frame_bench [--frames N] [--glow] [--grammar FILE] [--seed N]
+//   build/marrowick_frame_bench [--frames N] [--glow] [--no-lines] [--no-textures]
+//                               [--no-lights] [--grammar FILE] [--seed N]
 //                               [--shot FILE.png] [--hold SECONDS]
 //
 // With --grammar the city is generated from that grammar (key 'c'); without
@@ -112,6 +113,11 @@ bool saveFrame(const char* path)
     return image.save(path);
 }
 
+const char* onOff(bool flag)
+{
+    return flag ? "on" : "off";
+}
+
 double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -132,6 +138,12 @@ int main(int argc, char** argv)
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--glow"))
             glowOn = true;
+        else if (!std::strcmp(argv[i], "--no-lines"))
+            linesOn = false;
+        else if (!std::strcmp(argv[i], "--no-textures"))
+            texturesOn = false;
+        else if (!std::strcmp(argv[i], "--no-lights"))
+            lightsOn = false;
         else if (!std::strcmp(argv[i], "--grammar") && more)
             grammar = argv[++i];
         else if (!std::strcmp(argv[i], "--seed") && more)
@@ -141,8 +153,9 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--hold") && more)
             hold = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--glow] [--grammar FILE] [--seed N] "
-                                 "[--shot FILE.png] [--hold SECONDS]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--frames N] [--glow] [--no-lines] [--no-textures] "
+                                 "[--no-lights] [--grammar FILE] [--seed N] [--shot FILE.png] "
+                                 "[--hold SECONDS]\n", argv[0]);
             return 2;
         }
     }
@@ -201,8 +214,10 @@ int main(int argc, char** argv)
         whole += millisecondsSince(start);
     }
     if (frames > 0)
-        std::printf("frame (%s, %d frames): %.2f ms drawn, %.2f ms with buffer swap\n",
-                    glowOn ? "glow" : "no glow", frames, drawing / frames, whole / frames);
+        std::printf("frame (glow %s, lines %s, textures %s, lights %s; %d frames): "
+                    "%.2f ms drawn, %.2f ms with buffer swap\n",
+                    onOff(glowOn), onOff(linesOn), onOff(texturesOn), onOff(lightsOn), frames,
+                    drawing / frames, whole / frames);
 
     if (hold > 0)  // the last frame is on screen since its swap
         std::this_thread::sleep_for(std::chrono::duration<double>(hold));
