@@ -1,6 +1,7 @@
 #include "gpu/feedback_compat.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -111,6 +112,19 @@ size_t declarationStart(const std::string& source)
     return at;
 }
 
+// Keeps the compiler's line numbers those of the file: the line after the
+// inserted declarations is the file's line after `at`. Before GLSL 3.30,
+// "#line n" numbers the next line n + 1.
+std::string lineDirective(const std::string& source, size_t at)
+{
+    int nextLine = 1 + int(std::count(source.begin(), source.begin() + at, '\n'));
+    int version = 110;
+    size_t v = source.find("#version");
+    if (v != std::string::npos && v < at)
+        version = std::atoi(source.c_str() + v + 8);
+    return "#line " + std::to_string(version < 330 ? nextLine - 1 : nextLine) + "\n";
+}
+
 // Writes the remembered parameters into the geometry shader and recompiles
 // it, unless its source already declares its output vertex count.
 void applyGeometryParameters(GLuint program, const ProgramRecord& record)
@@ -131,7 +145,8 @@ void applyGeometryParameters(GLuint program, const ProgramRecord& record)
                                ", max_vertices = " + std::to_string(vertices) +
                                ") out;\n#define MAX_VERTICES_OUT " + std::to_string(vertices) +
                                "\n";
-    source.insert(declarationStart(source), declarations);
+    size_t at = declarationStart(source);
+    source.insert(at, declarations + lineDirective(source, at));
     const GLchar* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);

@@ -1,151 +1,4 @@
-#include "gpu/feedback.h"
-
-#include "engine/commands.h"
-#include "engine/engine_state.h"
-#include "engine/random.h"
-#include "gpu/shader_generator.h"
-#include "render/gl_wrappers.h"
-#include "tests/gl/gl_context.h"
-#include "tests/test_grammar.h"
-
-#include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <ostream>
-#include <set>
-#include <sstream>
-#include <string>
-#include <tuple>
-#include <vector>
-
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-// Runs the GPU commands in a temporary working folder holding copies of the
-// repository's shaders, so the generated shader of the checkout stays as it is.
-class GpuCommands : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (!haveGlContext())
-            return;
-        workDir = fs::temp_directory_path() / ("marrowick_gpu_" + std::to_string(getpid()));
-        fs::create_directories(workDir / "shaders");
-        for (const char* name : {"geombasis.txt", "pass.vert", "pass.frag"})
-            fs::copy_file(fs::path(SOURCE_DIR) / "shaders" / name, workDir / "shaders" / name,
-                          fs::copy_options::overwrite_existing);
-        previousDir = fs::current_path();
-        fs::current_path(workDir);
-        createFeedbackResources();
-        installGpuCommands();
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (workDir.empty())
-            return;
-        fs::current_path(previousDir);
-        fs::remove_all(workDir);
-    }
-
-    void SetUp() override
-    {
-        REQUIRE_GL_CONTEXT();
-        seedRandom(1);
-    }
-
-    // Loads the grammar as the program's grammar; released by the fixture.
-    void load(TestGrammar& grammar)
-    {
-        loadedGrammar = *grammar.grammar;
-        loadedGrammar.ruleCount = grammar.grammar->ruleCount;
-    }
-
-    void TearDown() override { loadedGrammar = Grammar{}; }
-
-    static std::string press(char key)
-    {
-        testing::internal::CaptureStdout();
-        keyCommand(key, 0, 0);
-        return testing::internal::GetCapturedStdout();
-    }
-
-    static fs::path workDir, previousDir;
-};
-
-fs::path GpuCommands::workDir, GpuCommands::previousDir;
-
-Expression num(float v) { return expr({number(v)}); }
-Expression name(const char* n) { return expr({variable(n)}); }
-
-// A component's box, rounded to 1e-4, for comparisons that ignore order.
-struct Box {
-    std::vector<float> position, size, rotation;
-    std::string texture;
-    bool operator==(const Box& o) const
-    {
-        return position == o.position && size == o.size && rotation == o.rotation &&
-               texture == o.texture;
-    }
-    bool operator<(const Box& o) const
-    {
-        return std::tie(position, size, rotation, texture) <
-               std::tie(o.position, o.size, o.rotation, o.texture);
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b)
-{
-    auto triple = [&](const std::vector<float>& v) { out << "(" << v[0] << ", " << v[1] << ", " << v[2] << ")"; };
-    triple(b.position);
-    triple(b.size);
-    triple(b.rotation);
-    return out << " '" << b.texture << "'";
-}
-
-std::vector<float> rounded(const float* v)
-{
-    std::vector<float> out;
-    for (int k = 0; k < 3; k++)
-        out.push_back(std::round(v[k] * 1e4f) / 1e4f + 0.0f);  // + 0 folds -0 into 0
-    return out;
-}
-
-std::vector<Box> boxes(const std::vector<BuildingComponent>& components)
-{
-    std::vector<Box> out;
-    for (const BuildingComponent& c : components)
-        out.push_back({rounded(c.position), rounded(c.size), rounded(c.rotation), c.texture});
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string readAll(const char* path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        out.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    return out;
-}
-
-}  // namespace
+#include "tests/gl/gpu_fixture.h"
 
 TEST_F(GpuCommands, RunKeysBeforeTheShaderSaySoAndDoNothing)
 {
@@ -279,6 +132,12 @@ TEST_F(GpuCommands, ShaderThatDoesNotCompilePrintsItsLogs)
     std::vector<std::string> out = lines(press('5'));
     ASSERT_GE(out.size(), 3u);
     EXPECT_NE(out[1].find("width"), std::string::npos) << out[1];
+    // The log's line numbers are those of the generated file.
+    std::vector<std::string> generated = lines(readAll("shaders/autogen.geom"));
+    size_t line = 0;
+    while (line < generated.size() && generated[line].find("width") == std::string::npos)
+        line++;
+    EXPECT_EQ(out[1].rfind("0:" + std::to_string(line + 1) + "(", 0), 0u) << out[1];
     // The run still happens and reads back whatever the broken program gives.
     EXPECT_EQ(lines(press('s'))[0], "Generating building using shader");
     EXPECT_EQ(buildings.size(), 1u);
@@ -389,3 +248,4 @@ TEST_F(GpuCommands, DrawsDifferPerLotAndRepeatForTheSameSeed)
         EXPECT_EQ(buildings[i].components[0].size[0], first[i].components[0].size[0]);
     }
 }
+
