@@ -1,6 +1,44 @@
-// Placeholder until the parser lands.
+// Loading a grammar file into loadedGrammar.
 #include "grammar/loader.h"
 
-void loadGrammar(const std::string&) {}
-void clearGrammar() {}
-void printGrammar(const Grammar&) {}
+#include "engine/commands.h"
+#include "grammar/parser.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+// A directory opens like a file but cannot be read; the scanner would end
+// the process on the read error, so it counts as not found.
+static bool isDirectory(std::FILE* file)
+{
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void loadGrammar(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file && isDirectory(file)) {
+        std::fclose(file);
+        file = nullptr;
+    }
+    if (!file) {
+        std::printf("File not found.\n");
+        return;
+    }
+    grammarFileName = path;
+    clearGrammar();
+    if (parseGrammar(file, loadedGrammar) == PARSE_OK)
+        printGrammar(loadedGrammar);
+    else
+        std::printf("Error in parsing\n");
+    std::fclose(file);
+}
+
+void clearGrammar()
+{
+    for (int i = 0; i < loadedGrammar.ruleCount; ++i)
+        releaseRule(loadedGrammar.rules[i]);
+    loadedGrammar.ruleCount = 0;
+}

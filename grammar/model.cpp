@@ -33,14 +33,25 @@ void releaseCall(OperationCall& call)
     call.NumParams = 0;
 }
 
+void releaseActionList(ActionList& list)
+{
+    for (int a = 0; a < list.actionCount; ++a)
+        releaseCall(list.actions[a]);
+    list.actionCount = 0;
+}
+
+void releaseActionListSet(ActionListSet& set)
+{
+    for (int l = 0; l < set.listCount; ++l)
+        releaseActionList(set.lists[l]);
+    set.listCount = 0;
+}
+
 void releaseRule(GrammarRule& rule)
 {
     releaseExpression(rule.requirement);
     if (rule.actionLists) {
-        ActionListSet& set = *rule.actionLists;
-        for (int l = 0; l < set.listCount; ++l)
-            for (int a = 0; a < set.lists[l].actionCount; ++a)
-                releaseCall(set.lists[l].actions[a]);
+        releaseActionListSet(*rule.actionLists);
         delete rule.actionLists;
         rule.actionLists = nullptr;
     }

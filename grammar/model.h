@@ -109,4 +109,6 @@ const char* firstName(const Expression& expression);
 // a rule its ActionListSet). The record itself stays valid and empty.
 void releaseExpression(Expression& expression);
 void releaseCall(OperationCall& call);
+void releaseActionList(ActionList& list);
+void releaseActionListSet(ActionListSet& set);
 void releaseRule(GrammarRule& rule);

@@ -1,0 +1,20 @@
+// The grammar parser: builds a Grammar from a grammar file.
+#pragma once
+
+#include "grammar/model.h"
+
+#include <cstdio>
+
+// Parse results; the values are the parser's exit codes.
+enum ParseResult {
+    PARSE_OK = 0,
+    PARSE_SYNTAX_ERROR = 1,  // also a file that exceeds a capacity of the model
+    PARSE_STACK_EXHAUSTED = 2
+};
+
+// Parse the grammar file `input` from where it stands, up to and including
+// its "end"; nothing after "end" is read. On success `result` (which must be
+// empty) receives the rules; on failure it stays empty and the reason has
+// been printed as one line. Random choices take attribute indices from
+// attributeCount as they are read, also in a parse that fails later.
+int parseGrammar(std::FILE* input, Grammar& result);
