@@ -1,0 +1,90 @@
+// The grammars shipped in grammars/ load, and the richer one exercises the
+// whole language with only the textures the renderer makes.
+#include "engine/engine_state.h"
+#include "grammar/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+struct Usage {
+    std::set<int> operations;          // ids of actions and of call operands
+    std::set<std::string> textures;    // first parameter of every Texture
+    std::set<int> textureParamCounts;
+    bool relativeSize = false, absoluteSize = false, requirement = false, stochastic = false;
+};
+
+void noteExpression(const Expression& e, Usage& usage);
+
+void noteCall(const OperationCall& call, Usage& usage)
+{
+    usage.operations.insert(call.ID);
+    for (int i = 0; i < call.NumParams; ++i)
+        noteExpression(call.params[i], usage);
+}
+
+void noteExpression(const Expression& e, Usage& usage)
+{
+    for (int i = 0; i < e.count; ++i)
+        if (e.tokens[i].call)
+            noteCall(*e.tokens[i].call, usage);
+}
+
+Usage usageOf(const Grammar& g)
+{
+    Usage usage;
+    for (int r = 0; r < g.ruleCount; ++r) {
+        const GrammarRule& rule = g.rules[r];
+        usage.requirement |= rule.requirement.count > 0;
+        noteExpression(rule.requirement, usage);
+        const ActionListSet& set = *rule.actionLists;
+        usage.stochastic |= set.listCount >= 2 && set.lists[0].probability > 0;
+        for (int l = 0; l < set.listCount; ++l)
+            for (int a = 0; a < set.lists[l].actionCount; ++a) {
+                const Action& action = set.lists[l].actions[a];
+                noteCall(action, usage);
+                if (action.ID == OP_TEXTURE) {
+                    usage.textures.insert(firstName(action.params[0]));
+                    usage.textureParamCounts.insert(action.NumParams);
+                }
+                if (action.ID == OP_SIZE)
+                    for (int p = 0; p < 3; ++p)
+                        (isRelative(action.params[p]) ? usage.relativeSize : usage.absoluteSize) = true;
+            }
+    }
+    return usage;
+}
+
+void loadQuietly(const std::string& path)
+{
+    testing::internal::CaptureStdout();
+    loadGrammar(path);
+    std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(output.find("Error in parsing"), std::string::npos) << output;
+}
+
+TEST(SampleGrammars, TownhouseUsesTheWholeLanguage)
+{
+    attributeCount = 0;
+    loadQuietly(SOURCE_DIR "/grammars/townhouse.grammar");
+    ASSERT_GT(loadedGrammar.ruleCount, 0);
+    const Usage usage = usageOf(loadedGrammar);
+    for (int id = 0; id < OPERATION_COUNT; ++id)
+        EXPECT_TRUE(usage.operations.count(id)) << "operation " << id << " unused";
+    const std::set<std::string> madeByRenderer = {"brick.bmp", "door.bmp", "window.bmp",
+                                                  "roof.bmp", "plaster.bmp", "stone.bmp"};
+    for (const std::string& texture : usage.textures)
+        EXPECT_TRUE(madeByRenderer.count(texture)) << texture;
+    EXPECT_EQ(usage.textureParamCounts, (std::set<int>{1, 2}));
+    EXPECT_TRUE(usage.relativeSize && usage.absoluteSize);
+    EXPECT_TRUE(usage.requirement);
+    EXPECT_TRUE(usage.stochastic);
+    // Every attribute site fits a component's learning slots.
+    EXPECT_LE(attributeCount, ATTRIBUTE_SLOTS);
+    clearGrammar();
+}
+
+}  // namespace
