@@ -1,0 +1,78 @@
+// Parsing speed: the shipped townhouse grammar (run from the repository root), and a grammar at the rule
+// capacity, read from disk and released each iteration.
+#include "grammar/parser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The scanner writes a "!!" line for every "~" number; keep them out of the
+// report while the iterations run.
+class QuietStdout {
+public:
+    QuietStdout() : saved(dup(1))
+    {
+        std::fflush(stdout);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+
+private:
+    int saved;
+};
+
+void parseFile(benchmark::State& state, std::FILE* file)
+{
+    QuietStdout quiet;
+    for (auto _ : state) {
+        std::rewind(file);
+        Grammar* grammar = new Grammar();
+        int status = parseGrammar(file, *grammar);
+        benchmark::DoNotOptimize(status);
+        for (int i = 0; i < grammar->ruleCount; ++i)
+            releaseRule(grammar->rules[i]);
+        delete grammar;
+    }
+}
+
+void BM_ParseTownhouse(benchmark::State& state)
+{
+    std::FILE* file = std::fopen("grammars/townhouse.grammar", "r");
+    if (!file) {
+        state.SkipWithError("run from the repository root: grammars/townhouse.grammar not found");
+        return;
+    }
+    parseFile(state, file);
+    std::fclose(file);
+}
+BENCHMARK(BM_ParseTownhouse);
+
+void BM_ParseEightyRules(benchmark::State& state)
+{
+    std::FILE* file = std::tmpfile();
+    for (int i = 0; i < MAX_RULES; ++i) {
+        std::string rule = std::to_string(i) + ": r" + std::to_string(i)
+            + " : Scope.sx > 2 -> Subdiv(X, 1^, rand(1, 2) * 3, 1^) { a | b | c } : 0.5"
+              " -> [ Translate(0, 0, ~0.1) Texture(brick.bmp) ] : 0.5\n";
+        std::fputs(rule.c_str(), file);
+    }
+    std::fputs("end\n", file);
+    parseFile(state, file);
+    std::fclose(file);
+}
+BENCHMARK(BM_ParseEightyRules);
+
+}  // namespace
