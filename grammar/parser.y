@@ -99,6 +99,36 @@ static Action* withCall(Action* action, OperationCall* call)
     return action;
 }
 
+/* A rule from its parts, which it takes over; null after a message when the
+ * predecessor name is too long. The rule's choice is numbered last, after
+ * every rand inside it. */
+static GrammarRule* makeRule(char* name, Expression* requirement, ActionListSet* alternatives)
+{
+    GrammarRule* rule = new GrammarRule();
+    rule->actionLists = alternatives;
+    if (requirement) {
+        rule->requirement = *requirement;
+        delete requirement;
+    }
+    bool named = copyName(rule->predecessor, NAME_SIZE, name);
+    std::free(name);
+    if (!named) {
+        releaseRule(*rule);
+        delete rule;
+        return nullptr;
+    }
+    if (alternatives->lists[0].probability != 0.0f)
+        alternatives->attributeIndex = nextAttribute();
+    return rule;
+}
+
+static void releaseGrammar(Grammar* grammar)
+{
+    for (int i = 0; i < grammar->ruleCount; ++i)
+        releaseRule(grammar->rules[i]);
+    delete grammar;
+}
+
 #define BINARY(result, left, right, op) \
     do { if (!((result) = binary((left), (right), (op)))) YYABORT; } while (0)
 }
@@ -140,7 +170,7 @@ static Action* withCall(Action* action, OperationCall* call)
 %destructor { releaseActionList(*$$); delete $$; } <list>
 %destructor { releaseActionListSet(*$$); delete $$; } <set>
 %destructor { releaseRule(*$$); delete $$; } <rule>
-%destructor { for (int i = 0; i < $$->ruleCount; ++i) releaseRule($$->rules[i]); delete $$; } <grammar>
+%destructor { releaseGrammar($$); } <grammar>
 
 %expect 0
 
@@ -157,8 +187,7 @@ ruleList
     : ruleList rule {
           if ($1->ruleCount == MAX_RULES) {
               limitError("too many rules", MAX_RULES);
-              for (int i = 0; i < $1->ruleCount; ++i) releaseRule($1->rules[i]);
-              delete $1;
+              releaseGrammar($1);
               releaseRule(*$2);
               delete $2;
               YYABORT;
@@ -172,27 +201,13 @@ ruleList
 
 /* rule -> NUMBER ":" IDENTIFIER "->" alternatives
  *       | NUMBER ":" IDENTIFIER ":" expression "->" alternatives
- * The rule's choice is numbered after every rand inside it. */
+ * The leading number is required and otherwise ignored. */
 rule
     : NUMBER ':' IDENTIFIER ARROW alternatives {
-          $$ = new GrammarRule();
-          $$->actionLists = $5;
-          bool named = copyName($$->predecessor, NAME_SIZE, $3);
-          std::free($3);
-          if (!named) { releaseRule(*$$); delete $$; YYABORT; }
-          if ($5->lists[0].probability != 0.0f)
-              $5->attributeIndex = nextAttribute();
+          if (!($$ = makeRule($3, nullptr, $5))) YYABORT;
       }
     | NUMBER ':' IDENTIFIER ':' expression ARROW alternatives {
-          $$ = new GrammarRule();
-          $$->actionLists = $7;
-          $$->requirement = *$5;
-          delete $5;
-          bool named = copyName($$->predecessor, NAME_SIZE, $3);
-          std::free($3);
-          if (!named) { releaseRule(*$$); delete $$; YYABORT; }
-          if ($7->lists[0].probability != 0.0f)
-              $7->attributeIndex = nextAttribute();
+          if (!($$ = makeRule($3, $5, $7))) YYABORT;
       }
     ;
 
