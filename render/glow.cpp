@@ -56,6 +56,13 @@ void build()
     down.target = createFramebuffer(BLUR_WIDTH, BLUR_HEIGHT, down.texture);
     scene.target = createFramebufferWithDepth(GLOW_TARGET_WIDTH, GLOW_TARGET_HEIGHT,
                                               scene.texture, sceneDepth);
+    // Stretched over a window of another size, or blurred to its border, a
+    // target must repeat its edge pixels rather than fade into the border colour.
+    for (GLuint texture : {scene.texture, bright.texture, across.texture, down.texture}) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     brightProgram = buildProgram("shaders/glow_bright.frag");
     blurProgram = buildProgram("shaders/glow_blur.frag");
     ShaderProgram::useNone();
