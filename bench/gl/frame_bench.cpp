@@ -31,6 +31,10 @@
 
 namespace {
 
+const char* const USAGE =
+    "usage: %s [--frames N] [--glow] [--no-lines] [--no-textures] [--no-lights]\n"
+    "          [--grammar FILE] [--seed N] [--shot FILE.png] [--hold SECONDS]\n";
+
 constexpr int WINDOW_WIDTH = 800;
 constexpr int WINDOW_HEIGHT = 600;
 
@@ -153,10 +157,9 @@ int main(int argc, char** argv)
         else if (!std::strcmp(argv[i], "--hold") && more)
             hold = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--glow] [--no-lines] [--no-textures] "
-                                 "[--no-lights] [--grammar FILE] [--seed N] [--shot FILE.png] "
-                                 "[--hold SECONDS]\n", argv[0]);
-            return 2;
+            const bool help = !std::strcmp(argv[i], "--help");
+            std::fprintf(help ? stdout : stderr, USAGE, argv[0]);
+            return help ? 0 : 2;
         }
     }
 
