@@ -1,9 +1,13 @@
-// Placeholder dispatcher until the engine lands.
 #include "engine/commands.h"
 
+#include "engine/derivation.h"
+#include "engine/engine_state.h"
+#include "engine/learning_export.h"
 #include "engine/view_state.h"
+#include "grammar/loader.h"
 
 #include <chrono>
+#include <iostream>
 
 std::string grammarFileName;
 static KeyHandler installed[256] = {};
@@ -13,19 +17,82 @@ void installKeyHandler(char key, KeyHandler handler)
     installed[static_cast<unsigned char>(key)] = handler;
 }
 
-void keyCommand(char key, int, int)
-{
-    if (KeyHandler h = installed[static_cast<unsigned char>(key)])
-        h();
-}
-
-void generateBuilding() {}
-void generateCity() {}
-void benchmarkKey(char) {}
-
 unsigned tickCount()
 {
     using namespace std::chrono;
     return static_cast<unsigned>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void generateBuilding()
+{
+    const unsigned start = tickCount();
+    const BuildingComponent axiom = makeLot(0, 0, 0);
+    buildings.clear();
+    buildings.emplace_back(derive(loadedGrammar, axiom));
+    const unsigned elapsed = tickCount() - start;
+    std::cout << "Generated components: " << buildings[0].components.size() << " in " << elapsed
+              << " ms\n";
+}
+
+// Lot (i, j) lies at ((i - 2) * 35, 0, (j - 2) * 35); buildings are i-major.
+void generateCity()
+{
+    buildings.clear();
+    std::cout << "Generating city...\n";
+    const unsigned start = tickCount();
+    buildings.reserve(cityGridSize * cityGridSize);
+    for (int i = 0; i < cityGridSize; ++i)
+        for (int j = 0; j < cityGridSize; ++j) {
+            const BuildingComponent lot = makeLot((i - 2) * LOT_SPACING, 0, (j - 2) * LOT_SPACING);
+            buildings.emplace_back(derive(loadedGrammar, lot));
+        }
+    const unsigned elapsed = tickCount() - start;
+    unsigned long total = 0;
+    for (const Building& building : buildings)
+        total += building.components.size();
+    std::cout << "Generated " << total << " components in " << elapsed << "\n";
+}
+
+// Key '8' times 50 runs of key ' ', key '9' 50 runs of key 's'; each run's
+// time includes its own console output.
+void benchmarkKey(char key)
+{
+    constexpr int RUNS = 50;
+    const char runKey = key == '9' ? 's' : ' ';
+    unsigned long componentSum = 0;
+    unsigned timeSum = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        const unsigned start = tickCount();
+        keyCommand(runKey, 0, 0);
+        timeSum += tickCount() - start;
+        if (!buildings.empty())
+            componentSum += buildings[0].components.size();
+    }
+    std::cout << "Average components: " << static_cast<float>(componentSum / 50.0) << "\n";
+    std::cout << "Average times: " << static_cast<float>(timeSum / 50.0) << "\n";
+}
+
+void keyCommand(char key, int, int)
+{
+    switch (key) {
+    case ' ': generateBuilding(); break;
+    case '1': texturesOn = !texturesOn; break;
+    case '2': lightsOn = !lightsOn; break;
+    case 'c': generateCity(); break;
+    case 'r': resetView(); break;
+    case 'z': zoomMode = true; break;
+    case 'l': linesOn = !linesOn; break;
+    case 'q': loadGrammar(grammarFileName); break;
+    case 'n': startLearningFile(); break;
+    case '+': labelBuilding('+'); break;
+    case '-': labelBuilding('-'); break;
+    case '8':
+    case '9': benchmarkKey(key); break;
+    default:
+        // '5', 's' and 'g' (graphics card) are installed by the application.
+        if (KeyHandler handler = installed[static_cast<unsigned char>(key)])
+            handler();
+        break;
+    }
 }

@@ -6,7 +6,9 @@
 
 #include <vector>
 
-// Derive the axiom with the grammar; returns the finished components.
+// Derive the axiom with the grammar; returns the finished components. A
+// derivation that reaches a limit of derivationLimits (engine/operations.h)
+// stops with one line on standard output and keeps what was finished.
 std::vector<BuildingComponent> derive(const Grammar& grammar, const BuildingComponent& axiom);
 
 // Choose and run one alternative of a rule on comp.
@@ -17,3 +19,4 @@ void applyRule(const GrammarRule& rule, BuildingComponent& comp,
 // it to final. The progressive generation drives the loop with this.
 void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
                 std::vector<BuildingComponent>& final);
+

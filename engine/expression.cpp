@@ -1,0 +1,124 @@
+#include "engine/expression.h"
+
+#include "engine/engine_state.h"
+#include "engine/random.h"
+#include "rules/decision_rules.h"
+
+static int redrawLimitHits = 0;
+
+int takeRedrawLimitHits()
+{
+    const int hits = redrawLimitHits;
+    redrawLimitHits = 0;
+    return hits;
+}
+
+void noteRedrawLimitHit()
+{
+    ++redrawLimitHits;
+}
+
+void recordDraw(int attributeIndex, float value)
+{
+    if (learningEnabled && currentComponent && currentComponent->attributes.has(attributeIndex))
+        currentComponent->attributes[attributeIndex] = value;
+}
+
+bool decisionAccepts(int attributeIndex)
+{
+    if (!decisionRulesEnabled)
+        return true;
+    static const AttributeSlots noSlots;
+    return evaluateDecision(decisionRules, currentComponent ? currentComponent->attributes : noSlots,
+                            attributeIndex);
+}
+
+// rand(low, high): low + (high - low) * g / 32767; both bounds are evaluated
+// again for every redraw, so random bounds are redrawn too.
+static float randomValue(const OperationCall& call)
+{
+    static const Expression empty = {};
+    const Expression& lowParam = call.NumParams > 0 ? call.params[0] : empty;
+    const Expression& highParam = call.NumParams > 1 ? call.params[1] : empty;
+    return drawAtSite(call.attributeIndex, [&] {
+        const float low = evaluate(lowParam);
+        const float high = evaluate(highParam);
+        const float g = static_cast<float>(nextRandom()) / static_cast<float>(RANDOM_MAX);
+        return low + (high - low) * g;
+    });
+}
+
+float evaluateOperand(const ExprToken& token)
+{
+    switch (token.kind) {
+    case RelativeNumber:
+    case Number:
+        return token.value;
+    case Variable:
+        return scopeValue(token.name);
+    case Call:
+        return token.call && token.call->ID == OP_RAND ? randomValue(*token.call) : 0.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+static float applyOperator(char op, float left, float right)
+{
+    const float difference = left - right;
+    const bool equal = -0.0001 < difference && difference < 0.0001;
+    switch (op) {
+    case '+': return left + right;
+    case '-': return difference;
+    case '*': return left * right;
+    case '/': return left / right;
+    case '>': return left > right ? 1.0f : -1.0f;
+    case '<': return left < right ? 1.0f : -1.0f;
+    case '=': return equal ? 1.0f : -1.0f;
+    case '!': return equal ? -1.0f : 1.0f;
+    default: return 0.0f;
+    }
+}
+
+float evaluate(const Expression& expression)
+{
+    // The parser's postfix never needs more than MAX_TOKENS values; an
+    // operator short of operands (a damaged expression) reads 0.0 for them.
+    float stack[MAX_TOKENS];
+    int depth = 0;
+    const int count = expression.count < MAX_TOKENS ? expression.count : MAX_TOKENS;
+    for (int i = 0; i < count; ++i) {
+        const ExprToken& token = expression.tokens[i];
+        if (token.op == 0) {
+            stack[depth++] = evaluateOperand(token);
+            continue;
+        }
+        const float right = depth > 0 ? stack[--depth] : 0.0f;
+        const float left = depth > 0 ? stack[--depth] : 0.0f;
+        stack[depth++] = applyOperator(token.op, left, right);
+    }
+    return depth > 0 ? stack[depth - 1] : 0.0f;
+}
+
+float relativeValue(const Expression& expression)
+{
+    return expression.count > 0 ? expression.tokens[0].value : 0.0f;
+}
+
+float sumRelative(const Expression* params, int count, int start)
+{
+    float sum = 0;
+    for (int i = start; i < count; ++i)
+        if (isRelative(params[i]))
+            sum += evaluate(params[i]);
+    return sum;
+}
+
+float sumAbsolute(const Expression* params, int count, int start)
+{
+    float sum = 0;
+    for (int i = start; i < count; ++i)
+        if (!isRelative(params[i]))
+            sum += evaluate(params[i]);
+    return sum;
+}

@@ -1,0 +1,42 @@
+#include "engine/learning_export.h"
+
+#include "engine/engine_state.h"
+
+#include <cmath>
+#include <fstream>
+
+void startLearningFile(const std::string& path)
+{
+    std::ofstream out(path, std::ios::trunc);
+    if (!out)
+        return;
+    out << "@relation buildings\n";
+    for (int i = 0; i < attributeCount; ++i)
+        out << "@attribute att" << i << " real\n";
+    out << "@attribute class {+,-}\n";
+    out << "@data\n";
+}
+
+// A slot within 0.00001 of MISSING_ATTRIBUTE was never drawn.
+static bool isMissing(const AttributeSlots& attributes, int i)
+{
+    return !attributes.has(i) || std::fabs(attributes[i] - MISSING_ATTRIBUTE) < 0.00001f;
+}
+
+void labelBuilding(char classLabel, const std::string& path)
+{
+    if (buildings.size() != 1)
+        return;
+    std::ofstream out(path, std::ios::app);
+    if (!out)
+        return;
+    for (const BuildingComponent& component : buildings[0].components) {
+        for (int i = 0; i < attributeCount; ++i) {
+            if (isMissing(component.attributes, i))
+                out << "?,";
+            else
+                out << component.attributes[i] << ',';
+        }
+        out << classLabel << '\n';
+    }
+}

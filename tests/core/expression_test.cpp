@@ -1,0 +1,174 @@
+#include "engine/expression.h"
+
+#include "engine_fixtures.h"
+
+#include <cmath>
+#include <limits>
+
+using ExpressionTest = EngineTest;
+
+TEST_F(ExpressionTest, PostfixArithmeticAndComparisons)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        Expression e;
+        float expected;
+    } cases[] = {
+        {"2 3 -", expr({num(2), num(3), op('-')}), -1.0f},
+        {"6 3 /", expr({num(6), num(3), op('/')}), 2.0f},
+        {"2 3 x * + (x unset)", expr({num(2), num(3), var("x"), op('*'), op('+')}), 2.0f},
+        {"1 2 <", expr({num(1), num(2), op('<')}), 1.0f},
+        {"2 2 >", expr({num(2), num(2), op('>')}), -1.0f},
+        {"1 1.00005 =", expr({num(1), num(1.00005f), op('=')}), 1.0f},
+        {"1 1.0002 =", expr({num(1), num(1.0002f), op('=')}), -1.0f},
+        {"1 1.00005 !", expr({num(1), num(1.00005f), op('!')}), -1.0f},
+        {"1 1.0002 !", expr({num(1), num(1.0002f), op('!')}), 1.0f},
+        {"NaN 1 >", expr({num(nan), num(1), op('>')}), -1.0f},
+        {"NaN 1 <", expr({num(nan), num(1), op('<')}), -1.0f},
+        {"NaN NaN =", expr({num(nan), num(nan), op('=')}), -1.0f},
+        {"NaN 1 !", expr({num(nan), num(1), op('!')}), 1.0f},
+        {"2^ 1 + (not relative)", expr({rel(2), num(1), op('+')}), 3.0f},
+        {"1 2 < 3 < groups left", expr({num(1), num(2), op('<'), num(3), op('<')}), 1.0f},
+        // Damaged expressions the parser never builds read 0.0 for what is missing.
+        {"empty", expr({}), 0.0f},
+        {"lone operator", expr({op('+')}), 0.0f},
+        {"operator with one operand", expr({num(4), op('-')}), -4.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(evaluate(c.e), c.expected) << c.what;
+}
+
+TEST_F(ExpressionTest, DivisionByZeroGivesInfinity)
+{
+    EXPECT_TRUE(std::isinf(evaluate(expr({num(1), num(0), op('/')}))));
+}
+
+TEST_F(ExpressionTest, UnsetVariableReadsZeroAndIsInserted)
+{
+    EXPECT_EQ(evaluate(expr({var("height")})), 0.0f);
+    ASSERT_EQ(ScopeVariables.count("height"), 1u);
+    EXPECT_EQ(ScopeVariables["height"], 0.0f);
+    ScopeVariables["height"] = 7.5f;
+    EXPECT_EQ(evaluate(expr({var("height"), num(2), op('*')})), 15.0f);
+}
+
+TEST_F(ExpressionTest, RelativeHelpersSplitParameters)
+{
+    const Expression params[4] = {expr({var("X")}), expr({num(2)}), expr({rel(1)}),
+                                   expr({rel(3), num(1), op('+')})};
+    EXPECT_TRUE(isRelative(params[2]));
+    EXPECT_FALSE(isRelative(params[3]));
+    EXPECT_EQ(relativeValue(params[2]), 1.0f);
+    EXPECT_EQ(relativeValue(expr({})), 0.0f);
+    EXPECT_EQ(sumRelative(params, 4, 1), 1.0f);
+    EXPECT_EQ(sumAbsolute(params, 4, 1), 6.0f);
+}
+
+TEST_F(ExpressionTest, RandFollowsTheFormulaAtBothEndsOfTheGenerator)
+{
+    struct Case {
+        int g;
+        float low, high, expected;
+    } cases[] = {
+        {0, 2, 6, 2.0f},
+        {RANDOM_MAX, 2, 6, 6.0f},
+        {RANDOM_MAX, 3, 1, 1.0f},  // the bounds are not ordered
+        {0, 3, 1, 3.0f},
+        {1234, 5, 5, 5.0f},
+    };
+    for (const Case& c : cases) {
+        Expression e = expr({randCall(c.low, c.high, 0)});
+        seedGiving(c.g);
+        EXPECT_FLOAT_EQ(evaluate(e), c.expected) << "g=" << c.g;
+        releaseExpression(e);
+    }
+}
+
+TEST_F(ExpressionTest, RandRecordsIntoCurrentComponentOnlyWhileLearning)
+{
+    Expression e = expr({randCall(0, 10, 3)});
+    BuildingComponent comp;
+    currentComponent = &comp;
+    const float v = evaluate(e);
+    EXPECT_EQ(comp.attributes[3], v);
+    EXPECT_EQ(comp.attributes[2], MISSING_ATTRIBUTE);
+
+    BuildingComponent copy = comp;
+    currentComponent = &copy;
+    evaluate(e);
+    EXPECT_EQ(comp.attributes[3], v) << "a copy records into its own slots";
+
+    learningEnabled = false;
+    const float before = copy.attributes[3];
+    evaluate(e);
+    EXPECT_EQ(copy.attributes[3], before);
+    releaseExpression(e);
+}
+
+TEST_F(ExpressionTest, RandBeyondTheSlotsOrWithoutComponentRecordsNothing)
+{
+    Expression beyond = expr({randCall(0, 1, ATTRIBUTE_SLOTS)});
+    BuildingComponent comp;
+    currentComponent = &comp;
+    evaluate(beyond);
+    for (int i = 0; i < ATTRIBUTE_SLOTS; ++i)
+        EXPECT_EQ(comp.attributes[i], MISSING_ATTRIBUTE);
+
+    learningEnabled = false;
+    BuildingComponent noSlots;  // made while learning is off: no slots at all
+    learningEnabled = true;
+    Expression inside = expr({randCall(0, 1, 0)});
+    currentComponent = &noSlots;
+    evaluate(inside);
+    EXPECT_TRUE(noSlots.attributes.empty());
+    currentComponent = nullptr;
+    evaluate(inside);
+    releaseExpression(beyond);
+    releaseExpression(inside);
+}
+
+TEST_F(ExpressionTest, DecisionRulesRedrawUntilAccepted)
+{
+    decisionRules = {DecisionRule{{DecisionSet{0, "<=", 2.0f}}, '+'}, DecisionRule{{}, '-'}};
+    decisionRulesEnabled = true;
+    Expression e = expr({randCall(0, 10, 0)});
+    BuildingComponent comp;
+    currentComponent = &comp;
+    for (int i = 0; i < 200; ++i) {
+        const float v = evaluate(e);
+        EXPECT_LE(v, 2.0f);
+        EXPECT_EQ(comp.attributes[0], v);
+    }
+    EXPECT_EQ(takeRedrawLimitHits(), 0);
+    releaseExpression(e);
+}
+
+TEST_F(ExpressionTest, RedrawLoopIsBoundedWhenNoDrawCanPass)
+{
+    decisionRules = {DecisionRule{{}, '-'}};  // rejects everything
+    decisionRulesEnabled = true;
+    BuildingComponent comp;
+    currentComponent = &comp;
+    Expression e = expr({randCall(0, 10, 0)});
+    for (bool learning : {true, false}) {
+        learningEnabled = learning;
+        const float v = evaluate(e);
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, 10.0f);
+        EXPECT_EQ(takeRedrawLimitHits(), 1) << "learning " << learning;
+    }
+    releaseExpression(e);
+}
+
+TEST_F(ExpressionTest, CallOtherThanRandIsZeroAndDrawsNothing)
+{
+    Expression e = expr({randCall(1, 2, 0)});
+    e.tokens[0].call->ID = OP_SIZE;
+    seedRandom(5);
+    const int next = nextRandom();
+    seedRandom(5);
+    EXPECT_EQ(evaluate(e), 0.0f);
+    EXPECT_EQ(nextRandom(), next);
+    releaseExpression(e);
+}

@@ -1,0 +1,270 @@
+#include "engine/operations.h"
+
+#include "engine/expression.h"
+#include "engine_fixtures.h"
+
+#include <vector>
+
+using OperationsTest = EngineTest;
+
+namespace {
+
+struct Part {
+    const char* symbol;
+    float position;  // along the split axis
+    float size;
+};
+
+std::vector<BuildingComponent> run(const Action& a, BuildingComponent& comp)
+{
+    std::vector<BuildingComponent> active;
+    currentComponent = &comp;
+    applyAction(a, comp, active);
+    return active;
+}
+
+void expectParts(const std::vector<BuildingComponent>& pushed, int axis,
+                 std::initializer_list<Part> parts, const char* what)
+{
+    ASSERT_EQ(pushed.size(), parts.size()) << what;
+    int i = 0;
+    for (const Part& p : parts) {
+        EXPECT_EQ(pushed[i].symbol, p.symbol) << what << " part " << i;
+        EXPECT_FLOAT_EQ(pushed[i].position[axis], p.position) << what << " part " << i;
+        EXPECT_FLOAT_EQ(pushed[i].size[axis], p.size) << what << " part " << i;
+        ++i;
+    }
+}
+
+}  // namespace
+
+TEST_F(OperationsTest, SubdivSplitsAlongTheAxisInOrder)
+{
+    struct Case {
+        const char* what;
+        Action a;
+        BuildingComponent comp;
+        int axis;
+        std::initializer_list<Part> parts;
+    } cases[] = {
+        {"Y 2, 1^, 1^ of 10",
+         action(OP_SUBDIV, {expr({var("Y")}), expr({num(2)}), expr({rel(1)}), expr({rel(1)})},
+                {"A", "B", "C"}),
+         box(0, 5, 0, 4, 10, 4), 1, {{"A", 5, 2}, {"B", 7, 4}, {"C", 11, 4}}},
+        {"X 3, 3 of 10 leaves 4 empty",
+         action(OP_SUBDIV, {expr({var("X")}), expr({num(3)}), expr({num(3)})}, {"A", "B"}),
+         box(1, 0, 0, 10, 2, 2), 0, {{"A", 1, 3}, {"B", 4, 3}}},
+        {"empty parts make a gap",
+         action(OP_SUBDIV, {expr({var("Z")}), expr({rel(1)}), expr({num(2)}), expr({rel(1)})},
+                {"A", "empty", "C"}),
+         box(0, 0, 0, 2, 2, 10), 2, {{"A", 0, 4}, {"C", 6, 4}}},
+        {"unknown axis falls back to X",
+         action(OP_SUBDIV, {expr({var("W")}), expr({rel(1)}), expr({rel(3)})}, {"A", "B"}),
+         box(0, 0, 0, 8, 1, 1), 0, {{"A", 0, 2}, {"B", 2, 6}}},
+        {"absolute sizes over the extent give negative relative parts",
+         action(OP_SUBDIV, {expr({var("X")}), expr({num(12)}), expr({rel(1)})}, {"A", "B"}),
+         box(0, 0, 0, 10, 1, 1), 0, {{"A", 0, 12}, {"B", 12, -2}}},
+        {"relative sizes summing to 0 get size 0",
+         action(OP_SUBDIV, {expr({var("X")}), expr({num(4)}), expr({rel(0)}), expr({rel(0)})},
+                {"A", "B", "C"}),
+         box(0, 0, 0, 10, 1, 1), 0, {{"A", 0, 4}, {"B", 4, 0}, {"C", 4, 0}}},
+        {"too few names give the empty symbol",
+         action(OP_SUBDIV, {expr({var("X")}), expr({rel(1)}), expr({rel(1)})}, {"A"}),
+         box(0, 0, 0, 10, 1, 1), 0, {{"A", 0, 5}, {"", 5, 5}}},
+    };
+    for (Case& c : cases)
+        expectParts(run(c.a, c.comp), c.axis, c.parts, c.what);
+}
+
+TEST_F(OperationsTest, SubdivDrawsEachRandomAbsoluteSizeOnce)
+{
+    Action a = action(OP_SUBDIV, {expr({var("X")}), expr({randCall(1, 3, 0)}), expr({rel(1)})},
+                      {"A", "B"});
+    BuildingComponent comp = box(0, 0, 0, 10, 1, 1);
+    seedRandom(99);
+    const auto pushed = run(a, comp);
+    seedRandom(99);
+    const float drawn = 1 + 2 * (nextRandom() / 32767.0f);
+    expectParts(pushed, 0, {{"A", 0, drawn}, {"B", drawn, 10 - drawn}}, "random size");
+    EXPECT_FLOAT_EQ(comp.attributes[0], drawn) << "recorded into comp";
+    EXPECT_FLOAT_EQ(pushed[1].attributes[0], drawn) << "and inherited by every part";
+    releaseCall(a);
+}
+
+TEST_F(OperationsTest, RepeatTilesWithTheRemainderLast)
+{
+    struct Case {
+        const char* what;
+        float tile;
+        float extent;
+        std::initializer_list<Part> parts;
+    } cases[] = {
+        {"tile 3 on 10", 3, 10, {{"T", 2, 3}, {"T", 5, 3}, {"T", 8, 3}, {"T", 11, 1}}},
+        {"tile 2.5 on 10", 2.5f, 10, {{"T", 2, 2.5f}, {"T", 4.5f, 2.5f}, {"T", 7, 2.5f}, {"T", 9.5f, 2.5f}}},
+        {"tile larger than the extent", 15, 10, {{"T", 2, 10}}},
+        {"zero extent", 3, 0, {}},
+        {"zero tile pushes nothing", 0, 10, {}},
+        {"negative tile pushes nothing", -2, 10, {}},
+    };
+    for (const Case& c : cases) {
+        BuildingComponent comp = box(0, 2, 0, 4, c.extent, 4);
+        expectParts(run(action(OP_REPEAT, {expr({var("Y")}), expr({num(c.tile)})}, {"T"}), comp), 1,
+                    c.parts, c.what);
+    }
+}
+
+TEST_F(OperationsTest, RepeatStopsAtTheComponentLimit)
+{
+    derivationLimits.components = 100;
+    BuildingComponent comp = box(0, 0, 0, 10, 1, 1);
+    const auto pushed = run(action(OP_REPEAT, {expr({var("X")}), expr({num(1e-6f)})}, {"T"}), comp);
+    EXPECT_EQ(pushed.size(), 100u);
+}
+
+TEST_F(OperationsTest, SizeScalesRelativeAndReplacesAbsolute)
+{
+    BuildingComponent comp = box(1, 2, 3, 4, 6, 8);
+    const Action a = action(OP_SIZE, {expr({rel(0.5f)}), expr({num(10)}), expr({rel(1)})});
+    EXPECT_TRUE(run(a, comp).empty());
+    EXPECT_FLOAT_EQ(comp.size[0], 2);
+    EXPECT_FLOAT_EQ(comp.size[1], 10);
+    EXPECT_FLOAT_EQ(comp.size[2], 8);
+    EXPECT_FLOAT_EQ(comp.position[0], 1);
+    EXPECT_EQ(ScopeVariables["Scope.sx"], 2);
+    EXPECT_EQ(ScopeVariables["Scope.sy"], 10);
+    EXPECT_EQ(ScopeVariables["Scope.sz"], 8);
+    EXPECT_EQ(ScopeVariables.count("Scope.px"), 0u) << "only the size keys are written";
+}
+
+TEST_F(OperationsTest, SizeWithSuccessorPushesAndKeepsItsDrawsToTheSuccessor)
+{
+    BuildingComponent comp = box(0, 0, 0, 4, 6, 8, "lot");
+    Action a = action(OP_SIZE, {expr({num(20)}), expr({randCall(8, 16, 0)}), expr({num(20)})},
+                      {"mass"});
+    const auto pushed = run(a, comp);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].symbol, "mass");
+    EXPECT_FLOAT_EQ(pushed[0].size[0], 20);
+    EXPECT_GE(pushed[0].size[1], 8);
+    EXPECT_EQ(pushed[0].attributes[0], pushed[0].size[1]);
+    EXPECT_EQ(comp.attributes[0], MISSING_ATTRIBUTE) << "comp keeps neither size nor draw";
+    EXPECT_FLOAT_EQ(comp.size[1], 6);
+    EXPECT_EQ(currentComponent, &comp);
+    EXPECT_EQ(ScopeVariables["Scope.sy"], pushed[0].size[1]);
+    releaseCall(a);
+}
+
+TEST_F(OperationsTest, CompPushesSideFacesAndTopOnTheScope)
+{
+    BuildingComponent comp = box(0, 0, 0, 4, 6, 8, "mass");
+    const auto faces = run(action(OP_COMP, {expr({var("sidefaces")})}, {"facade"}), comp);
+    struct Face {
+        const char* symbol;
+        float position[3], size[3], rotation[3];
+    } expected[] = {
+        {"facade", {0, 0, 8}, {4, 6, 0}, {0, 0, 0}},
+        {"facade", {-4, 0, 0}, {4, 6, 0}, {0, 180, 0}},
+        {"facade", {-8, 0, 4}, {8, 6, 0}, {0, 90, 0}},
+        {"facade", {0, 0, 0}, {8, 6, 0}, {0, -90, 0}},
+        {"finished", {0, -8, 6}, {4, 8, 0}, {-90, 0, 0}},
+    };
+    ASSERT_EQ(faces.size(), 5u);
+    for (int f = 0; f < 5; ++f) {
+        EXPECT_EQ(faces[f].symbol, expected[f].symbol) << f;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(faces[f].position[k], expected[f].position[k]) << f << " " << k;
+            EXPECT_FLOAT_EQ(faces[f].size[k], expected[f].size[k]) << f << " " << k;
+            EXPECT_FLOAT_EQ(faces[f].rotation[k], expected[f].rotation[k]) << f << " " << k;
+        }
+    }
+    EXPECT_TRUE(run(action(OP_COMP, {expr({var("faces")})}, {"facade"}), comp).empty());
+    const auto unnamed = run(action(OP_COMP, {expr({var("sidefaces")})}), comp);
+    ASSERT_EQ(unnamed.size(), 5u);
+    EXPECT_EQ(unnamed[0].symbol, "");
+}
+
+TEST_F(OperationsTest, ReplaceAndTexture)
+{
+    BuildingComponent comp = box(1, 2, 3, 4, 5, 6, "wall");
+    comp.spanTexture = true;
+    auto pushed = run(action(OP_REPLACE, {expr({var("window")})}), comp);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].symbol, "window");
+    EXPECT_FLOAT_EQ(pushed[0].size[2], 6);
+    EXPECT_TRUE(run(action(OP_REPLACE, {expr({var("empty")})}), comp).empty());
+
+    pushed = run(action(OP_TEXTURE, {expr({var("brick.bmp")})}), comp);
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0].symbol, "terminal");
+    EXPECT_EQ(pushed[0].texture, "brick.bmp");
+    EXPECT_FALSE(pushed[0].spanTexture);
+    pushed = run(action(OP_TEXTURE, {expr({var("brick.bmp")}), expr({num(0)})}), comp);
+    EXPECT_TRUE(pushed[0].spanTexture) << "a second parameter keeps the inherited flag";
+}
+
+TEST_F(OperationsTest, PopRestoresWhatPushSaved)
+{
+    BuildingComponent comp = box(0, 0, 0, 4, 6, 8, "wall");
+    run(action(OP_PUSH, {}), comp);
+    run(action(OP_TRANSLATE, {expr({num(1)}), expr({num(2)}), expr({num(3)})}), comp);
+    run(action(OP_SIZE, {expr({num(1)}), expr({num(1)}), expr({num(1)})}), comp);
+    comp.symbol = "changed";
+    comp.attributes[4] = 0.5f;
+    EXPECT_FLOAT_EQ(comp.position[2], 3);
+    ScopeVariables.clear();
+    run(action(OP_POP, {}), comp);
+    EXPECT_EQ(comp.symbol, "wall");
+    EXPECT_FLOAT_EQ(comp.position[2], 0);
+    EXPECT_FLOAT_EQ(comp.size[1], 6);
+    EXPECT_EQ(comp.attributes[4], MISSING_ATTRIBUTE);
+    EXPECT_TRUE(scopeStack.empty());
+    EXPECT_EQ(ScopeVariables.size(), 9u);
+    EXPECT_EQ(ScopeVariables["Scope.sz"], 8);
+}
+
+TEST_F(OperationsTest, UnbalancedPopAndOverfullPushAreIgnoredAndCounted)
+{
+    BuildingComponent comp = box(1, 1, 1, 2, 2, 2, "wall");
+    run(action(OP_POP, {}), comp);
+    EXPECT_EQ(comp.symbol, "wall");
+    derivationLimits.scopeStack = 2;
+    for (int i = 0; i < 3; ++i)
+        run(action(OP_PUSH, {}), comp);
+    EXPECT_EQ(scopeStack.size(), 2u);
+    const OperationFaults faults = takeOperationFaults();
+    EXPECT_EQ(faults.emptyPops, 1);
+    EXPECT_EQ(faults.droppedPushes, 1);
+    EXPECT_EQ(takeOperationFaults().emptyPops, 0);
+}
+
+TEST_F(OperationsTest, TranslateRotateAndAssignChangeInPlace)
+{
+    BuildingComponent comp = box(1, 2, 3, 4, 5, 6);
+    ScopeVariables["Scope.px"] = 1;
+    run(action(OP_TRANSLATE, {expr({num(1)}), expr({num(-2)}), expr({num(0.5f)})}), comp);
+    run(action(OP_RX, {expr({num(10)})}), comp);
+    run(action(OP_RY, {expr({num(20)})}), comp);
+    run(action(OP_RZ, {expr({num(30)})}), comp);
+    run(action(OP_RY, {expr({num(5)})}), comp);
+    const float position[3] = {2, 0, 3.5f}, rotation[3] = {10, 25, 30};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(comp.position[k], position[k]);
+        EXPECT_FLOAT_EQ(comp.rotation[k], rotation[k]);
+    }
+    EXPECT_EQ(ScopeVariables["Scope.px"], 1) << "Translate does not publish";
+
+    run(action(OP_ASSIGN, {expr({var("floors")}), expr({var("floors"), num(1), op('+')})}), comp);
+    run(action(OP_ASSIGN, {expr({var("floors")}), expr({var("floors"), num(1), op('+')})}), comp);
+    EXPECT_EQ(ScopeVariables["floors"], 2);
+}
+
+TEST_F(OperationsTest, RandAndModelHaveNoHandler)
+{
+    BuildingComponent comp = box(0, 0, 0, 1, 1, 1);
+    Action r = action(OP_RAND, {expr({num(0)}), expr({num(1)})});
+    r.attributeIndex = 0;
+    seedRandom(3);
+    EXPECT_TRUE(run(r, comp).empty());
+    EXPECT_TRUE(run(action(OP_MODEL, {}), comp).empty());
+    EXPECT_EQ(comp.attributes[0], MISSING_ATTRIBUTE);
+}
