@@ -17,8 +17,8 @@ static void finishDerivation()
 {
     rewrites = 0;
     if (const int hits = takeRedrawLimitHits())
-        std::cout << "Decision rules rejected " << MAX_REDRAWS << " redraws in a row " << hits
-                  << " times: the last draws were kept\n";
+        std::cout << "Decision rules rejected every redraw at " << hits
+                  << " draws: the last values were kept\n";
     const OperationFaults faults = takeOperationFaults();
     if (faults.emptyPops)
         std::cout << "Pop without a matching push ignored " << faults.emptyPops << " times\n";

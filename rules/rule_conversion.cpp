@@ -87,7 +87,7 @@ void loadRules(const std::string& path)
         decisionRules = std::move(rules);
         return;
     case ConversionResult::InputNotFound:
-        std::cout << "File not found: " << path << ": previous rules kept\n";
+        std::cout << "Cannot open " << path << ": previous rules kept\n";
         break;
     case ConversionResult::NoRules:
         std::cout << "No rules found in " << path << ": previous rules kept\n";

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -92,6 +93,44 @@ inline BuildingComponent box(float px, float py, float pz, float sx, float sy, f
     }
     return c;
 }
+
+// A grammar built by hand, released when the builder goes.
+class GrammarBuilder {
+public:
+    GrammarBuilder() : grammar(new Grammar()) {}
+    ~GrammarBuilder()
+    {
+        for (int i = 0; i < grammar->ruleCount; ++i)
+            releaseRule(grammar->rules[i]);
+    }
+
+    // A rule for the predecessor; its first alternative follows.
+    GrammarBuilder& rule(const char* predecessor, Expression requirement = {})
+    {
+        GrammarRule& r = grammar->rules[grammar->ruleCount++];
+        std::strncpy(r.predecessor, predecessor, NAME_SIZE - 1);
+        r.requirement = requirement;
+        r.actionLists = new ActionListSet();
+        return *this;
+    }
+
+    // An alternative of the last rule with its cumulative probability; a
+    // first alternative with probability other than 0 numbers the rule's site.
+    GrammarBuilder& then(std::initializer_list<Action> actions, float probability = 0,
+                         int attributeIndex = 0)
+    {
+        ActionListSet& set = *grammar->rules[grammar->ruleCount - 1].actionLists;
+        ActionList& list = set.lists[set.listCount++];
+        for (const Action& a : actions)
+            list.actions[list.actionCount++] = a;
+        list.probability = probability;
+        if (set.listCount == 1)
+            set.attributeIndex = attributeIndex;
+        return *this;
+    }
+
+    std::unique_ptr<Grammar> grammar;
+};
 
 // A seed whose first draw of nextRandom() is g.
 inline unsigned seedGiving(int g)

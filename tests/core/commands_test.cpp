@@ -1,0 +1,170 @@
+#include "engine/commands.h"
+
+#include "engine/view_state.h"
+#include "engine_fixtures.h"
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+class CommandsTest : public EngineTest {
+protected:
+    std::string press(char key)
+    {
+        ::testing::internal::CaptureStdout();
+        keyCommand(key, 0, 0);
+        return ::testing::internal::GetCapturedStdout();
+    }
+};
+
+std::string fileText(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int calls = 0;
+void countCall() { ++calls; }
+
+}  // namespace
+
+TEST_F(CommandsTest, SpaceGeneratesOneBuildingAndPrintsItsTiming)
+{
+    // No grammar: the axiom alone, a flat 20 by 20 lot at the origin.
+    const std::string out = press(' ');
+    EXPECT_TRUE(std::regex_match(out, std::regex("Generated components: 1 in [0-9]+ ms\n"))) << out;
+    ASSERT_EQ(buildings.size(), 1u);
+    ASSERT_EQ(buildings[0].components.size(), 1u);
+    const float bounds[6] = {0, 0, 0, 20, 0, 20};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(buildings[0].bounds[k], bounds[k]);
+}
+
+TEST_F(CommandsTest, CityDerivesThirtySixLotsInIMajorOrder)
+{
+    buildings.emplace_back(std::vector<BuildingComponent>{});
+    const std::string out = press('c');
+    EXPECT_TRUE(std::regex_match(out, std::regex("Generating city...\nGenerated 36 components in [0-9]+\n")))
+        << out;
+    ASSERT_EQ(buildings.size(), 36u);
+    std::set<float> coordinates;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const BuildingComponent& lot = buildings[i * 6 + j].components.at(0);
+            EXPECT_FLOAT_EQ(lot.position[0], (i - 2) * 35.0f);
+            EXPECT_FLOAT_EQ(lot.position[2], (j - 2) * 35.0f);
+            EXPECT_EQ(lot.symbol, "lot");
+            coordinates.insert(lot.position[0]);
+        }
+    EXPECT_EQ(coordinates, (std::set<float>{-70, -35, 0, 35, 70, 105}));
+}
+
+TEST_F(CommandsTest, ViewKeysFlipFlagsAndKeysWithoutARowDoNothing)
+{
+    struct Case {
+        char key;
+        bool* flag;
+    } toggles[] = {{'1', &texturesOn}, {'2', &lightsOn}, {'l', &linesOn}};
+    for (const Case& c : toggles) {
+        const bool before = *c.flag;
+        EXPECT_EQ(press(c.key), "");
+        EXPECT_EQ(*c.flag, !before) << c.key;
+        press(c.key);
+        EXPECT_EQ(*c.flag, before) << c.key;
+    }
+    viewRotX = 12;
+    viewRotY = -40;
+    viewZoom = 2;
+    press('r');
+    EXPECT_EQ(viewRotX, 0);
+    EXPECT_EQ(viewRotY, 0);
+    EXPECT_EQ(viewZoom, 0);
+    press('z');
+    EXPECT_TRUE(zoomMode);
+    zoomMode = false;
+
+    const bool flags[3] = {texturesOn, lightsOn, linesOn};
+    for (char key : {'x', 'S', '\0', '\x7f'}) {
+        EXPECT_EQ(press(key), "");
+        EXPECT_TRUE(buildings.empty());
+    }
+    EXPECT_EQ(flags[0], texturesOn);
+    EXPECT_EQ(flags[1], lightsOn);
+    EXPECT_EQ(flags[2], linesOn);
+}
+
+TEST_F(CommandsTest, GraphicsCardKeysRunWhatTheApplicationInstalled)
+{
+    calls = 0;
+    press('s');
+    installKeyHandler('s', countCall);
+    installKeyHandler('g', countCall);
+    press('s');
+    press('g');
+    installKeyHandler('g', nullptr);
+    press('g');
+    EXPECT_EQ(calls, 2);
+    installKeyHandler('s', nullptr);
+}
+
+TEST_F(CommandsTest, BenchmarkKeysAverageFiftyRuns)
+{
+    std::string out = press('8');
+    std::istringstream lines(out);
+    std::string line;
+    int runs = 0;
+    while (std::getline(lines, line) && line.rfind("Generated components: 1 in ", 0) == 0)
+        ++runs;
+    EXPECT_EQ(runs, 50);
+    EXPECT_EQ(line, "Average components: 1");
+    std::getline(lines, line);
+    EXPECT_TRUE(std::regex_match(line, std::regex("Average times: [0-9.e+-]+"))) << line;
+    EXPECT_FALSE(std::getline(lines, line));
+
+    calls = 0;
+    installKeyHandler('s', countCall);
+    out = press('9');
+    EXPECT_EQ(calls, 50);
+    EXPECT_EQ(out, "Average components: 1\nAverage times: 0\n");
+    installKeyHandler('s', nullptr);
+}
+
+TEST_F(CommandsTest, LearningKeysWriteTheArffFile)
+{
+    ScratchDirectory scratch;
+    attributeCount = 3;
+    press('n');
+    const std::string header = "@relation buildings\n@attribute att0 real\n@attribute att1 real\n"
+                               "@attribute att2 real\n@attribute class {+,-}\n@data\n";
+    EXPECT_EQ(fileText("out.arff"), header);
+
+    BuildingComponent a = makeLot(0, 0, 0), b = makeLot(0, 0, 0);
+    a.attributes[0] = 0.25f;
+    a.attributes[2] = 3.5f;
+    b.attributes[1] = 1e-7f;
+    b.attributes[2] = MISSING_ATTRIBUTE + 0.000001f;  // rounds to -10000 itself
+    learningEnabled = false;
+    BuildingComponent noSlots = makeLot(0, 0, 0);
+    buildings.emplace_back(std::vector<BuildingComponent>{a, b, noSlots});
+    EXPECT_EQ(press('+'), "");
+    press('-');
+    const std::string rows = "0.25,?,3.5,+\n?,1e-07,?,+\n?,?,?,+\n"
+                             "0.25,?,3.5,-\n?,1e-07,?,-\n?,?,?,-\n";
+    EXPECT_EQ(fileText("out.arff"), header + rows);
+
+    buildings.emplace_back(std::vector<BuildingComponent>{a});
+    press('+');  // two buildings shown (a city): nothing written
+    EXPECT_EQ(fileText("out.arff"), header + rows);
+
+    attributeCount = 0;
+    buildings.clear();
+    buildings.emplace_back(std::vector<BuildingComponent>{a, b});
+    press('n');
+    press('+');
+    EXPECT_EQ(fileText("out.arff"), "@relation buildings\n@attribute class {+,-}\n@data\n+\n+\n");
+}

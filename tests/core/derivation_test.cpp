@@ -1,0 +1,187 @@
+#include "engine/derivation.h"
+
+#include "engine/expression.h"
+#include "engine_fixtures.h"
+
+#include <string>
+#include <vector>
+
+using DerivationTest = EngineTest;
+
+namespace {
+
+Action replace(const char* symbol)
+{
+    return action(OP_REPLACE, {expr({var(symbol)})});
+}
+
+std::string symbols(const std::vector<BuildingComponent>& components)
+{
+    std::string s;
+    for (const BuildingComponent& c : components)
+        s += c.symbol + " ";
+    return s;
+}
+
+}  // namespace
+
+TEST_F(DerivationTest, EmptyGrammarReturnsTheAxiom)
+{
+    GrammarBuilder b;
+    const auto final = derive(*b.grammar, makeLot(0, 0, 0));
+    ASSERT_EQ(final.size(), 1u);
+    EXPECT_EQ(final[0].symbol, "lot");
+    EXPECT_FLOAT_EQ(final[0].size[0], 20);
+    EXPECT_FLOAT_EQ(final[0].size[1], 0);
+}
+
+TEST_F(DerivationTest, DepthFirstWithEveryMatchingRuleApplied)
+{
+    GrammarBuilder b;
+    // lot -> Size(5, 5, 5): in place, seen by the next rule's requirement.
+    b.rule("lot").then({action(OP_SIZE, {expr({num(5)}), expr({num(5)}), expr({num(5)})})});
+    b.rule("lot", expr({var("Scope.sx"), num(5), op('=')}))
+        .then({action(OP_SUBDIV, {expr({var("X")}), expr({rel(1)}), expr({rel(1)})}, {"a", "b"})});
+    b.rule("lot").then({replace("c")});
+    b.rule("b").then({replace("b2")});
+    b.rule("zzz").then({replace("never")});
+    const auto final = derive(*b.grammar, makeLot(0, 0, 0));
+    // Pushed: a, b (second rule), c (third rule); c is rewritten first.
+    EXPECT_EQ(symbols(final), "c b2 a ");
+    EXPECT_FLOAT_EQ(final[0].size[0], 5);
+    EXPECT_FLOAT_EQ(final[1].position[0], 2.5f);
+}
+
+TEST_F(DerivationTest, RequirementMustBeGreaterThanZero)
+{
+    GrammarBuilder b;
+    b.rule("lot", expr({var("Scope.sx"), num(10), op('>')})).then({replace("wide")});
+    struct Case {
+        float width;
+        const char* expected;
+    } cases[] = {{20, "wide "}, {10, "lot "}, {10.5f, "wide "}};
+    for (const Case& c : cases)
+        EXPECT_EQ(symbols(derive(*b.grammar, box(0, 0, 0, c.width, 1, 1, "lot"))), c.expected)
+            << c.width;
+}
+
+TEST_F(DerivationTest, StochasticChoiceComparesStrictlyWithCumulativeProbabilities)
+{
+    GrammarBuilder b;
+    b.rule("lot").then({replace("first")}, 0.3f, 2).then({replace("second")}, 1.0f);
+    b.rule("short").then({replace("first")}, 0.3f, 3).then({replace("second")}, 0.6f);
+    struct Case {
+        const char* axiom;
+        int g;  // the draw is g / 32767
+        const char* expected;
+    } cases[] = {
+        {"lot", 0, "first "},
+        {"lot", 9830, "first "},   // 0.299997
+        {"lot", 9831, "second "},  // 0.300027
+        {"lot", 32766, "second "},
+        {"lot", RANDOM_MAX, ""},   // exactly 1.0 is not below 1.0: nothing, and lot vanishes
+        {"short", 19660, "second "},
+        {"short", 19661, ""},      // 0.600024: at or above the sum of 0.6
+    };
+    for (const Case& c : cases) {
+        seedGiving(c.g);
+        const auto final = derive(*b.grammar, box(0, 0, 0, 1, 1, 1, c.axiom));
+        EXPECT_EQ(symbols(final), c.expected) << c.axiom << " g=" << c.g;
+        if (!final.empty()) {
+            const int site = std::string(c.axiom) == "lot" ? 2 : 3;
+            EXPECT_FLOAT_EQ(final[0].attributes[site], c.g / 32767.0f) << "the draw is inherited";
+        }
+    }
+}
+
+TEST_F(DerivationTest, RuleWithoutProbabilitiesRunsItsFirstAlternativeAndDrawsNothing)
+{
+    GrammarBuilder b;
+    b.rule("lot").then({replace("first")}).then({replace("second")}, 0.5f);
+    seedRandom(8);
+    const int next = nextRandom();
+    seedRandom(8);
+    EXPECT_EQ(symbols(derive(*b.grammar, makeLot(0, 0, 0))), "first ");
+    EXPECT_EQ(nextRandom(), next);
+}
+
+TEST_F(DerivationTest, DecisionRulesSteerTheChoiceOfAlternative)
+{
+    GrammarBuilder b;
+    b.rule("lot").then({replace("low")}, 0.5f, 0).then({replace("high")}, 1.0f);
+    decisionRules = {DecisionRule{{DecisionSet{0, ">=", 0.5f}}, '+'}, DecisionRule{{}, '-'}};
+    decisionRulesEnabled = true;
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(symbols(derive(*b.grammar, makeLot(0, 0, 0))), "high ");
+}
+
+TEST_F(DerivationTest, GuardsStopARunawayGrammarWithOneLine)
+{
+    struct Case {
+        const char* what;
+        long rewrites;
+        std::size_t components;
+        std::vector<Action> actions;
+        std::size_t kept;
+        const char* line;
+    } cases[] = {
+        {"endless rewriting", 1000, 1000000, {replace("lot")}, 0,
+         "Derivation stopped after 1000 rewrites: the grammar does not terminate\n"},
+        {"endless growth", 5000000, 100, {replace("lot"), replace("done")}, 98,
+         "Derivation stopped at 100 components: the grammar does not terminate\n"},
+        {"endless tiling", 5000000, 100,
+         {action(OP_REPEAT, {expr({var("X")}), expr({num(1e-7f)})}, {"tile"})}, 0,
+         "Derivation stopped at 100 components: the grammar does not terminate\n"},
+    };
+    for (const Case& c : cases) {
+        GrammarBuilder b;
+        b.rule("lot");
+        ActionListSet& set = *b.grammar->rules[0].actionLists;
+        set.listCount = 1;
+        for (const Action& a : c.actions)
+            set.lists[0].actions[set.lists[0].actionCount++] = a;
+        derivationLimits.rewrites = c.rewrites;
+        derivationLimits.components = c.components;
+        ::testing::internal::CaptureStdout();
+        const auto final = derive(*b.grammar, makeLot(0, 0, 0));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line) << c.what;
+        EXPECT_EQ(final.size(), c.kept) << c.what;
+        // The next derivation starts afresh.
+        ::testing::internal::CaptureStdout();
+        derive(*b.grammar, makeLot(0, 0, 0));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line) << c.what;
+    }
+}
+
+TEST_F(DerivationTest, IgnoredFaultsAreReportedOnceWhenTheDerivationEnds)
+{
+    GrammarBuilder b;
+    b.rule("lot").then({action(OP_POP, {}), replace("a"), replace("a")});
+    b.rule("a").then({replace("b")}, 0.5f, 1).then({replace("b")}, 1.0f);
+    decisionRules = {DecisionRule{{}, '-'}};
+    decisionRulesEnabled = true;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(derive(*b.grammar, makeLot(0, 0, 0)).size(), 2u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Decision rules rejected every redraw at 2 draws: the last values were kept\n"
+              "Pop without a matching push ignored 1 times\n");
+}
+
+TEST_F(DerivationTest, StepsDriveTheSameDerivation)
+{
+    GrammarBuilder b;
+    b.rule("lot").then({action(OP_SUBDIV, {expr({var("X")}), expr({rel(1)}), expr({rel(1)})}, {"a", "b"})});
+    b.rule("a").then({replace("c")}, 0.5f, 0).then({replace("d")}, 1.0f);
+    seedRandom(4);
+    const auto whole = derive(*b.grammar, makeLot(0, 0, 0));
+    seedRandom(4);
+    std::vector<BuildingComponent> active = {makeLot(0, 0, 0)}, final;
+    int steps = 0;
+    while (!active.empty()) {
+        deriveStep(*b.grammar, active, final);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(symbols(final), symbols(whole));
+    EXPECT_EQ(currentComponent, nullptr);
+}
