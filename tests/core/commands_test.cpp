@@ -4,7 +4,6 @@
 #include "engine_fixtures.h"
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -28,6 +27,16 @@ std::string fileText(const char* path)
     return s.str();
 }
 
+// text is prefix, a decimal number, suffix.
+bool hasNumberBetween(const std::string& text, const std::string& prefix, const std::string& suffix)
+{
+    if (text.size() <= prefix.size() + suffix.size() || text.compare(0, prefix.size(), prefix) != 0
+        || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string number = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+    return number.find_first_not_of("0123456789.e+-") == std::string::npos;
+}
+
 int calls = 0;
 void countCall() { ++calls; }
 
@@ -37,7 +46,7 @@ TEST_F(CommandsTest, SpaceGeneratesOneBuildingAndPrintsItsTiming)
 {
     // No grammar: the axiom alone, a flat 20 by 20 lot at the origin.
     const std::string out = press(' ');
-    EXPECT_TRUE(std::regex_match(out, std::regex("Generated components: 1 in [0-9]+ ms\n"))) << out;
+    EXPECT_TRUE(hasNumberBetween(out, "Generated components: 1 in ", " ms\n")) << out;
     ASSERT_EQ(buildings.size(), 1u);
     ASSERT_EQ(buildings[0].components.size(), 1u);
     const float bounds[6] = {0, 0, 0, 20, 0, 20};
@@ -49,8 +58,7 @@ TEST_F(CommandsTest, CityDerivesThirtySixLotsInIMajorOrder)
 {
     buildings.emplace_back(std::vector<BuildingComponent>{});
     const std::string out = press('c');
-    EXPECT_TRUE(std::regex_match(out, std::regex("Generating city...\nGenerated 36 components in [0-9]+\n")))
-        << out;
+    EXPECT_TRUE(hasNumberBetween(out, "Generating city...\nGenerated 36 components in ", "\n")) << out;
     ASSERT_EQ(buildings.size(), 36u);
     std::set<float> coordinates;
     for (int i = 0; i < 6; ++i)
@@ -123,7 +131,7 @@ TEST_F(CommandsTest, BenchmarkKeysAverageFiftyRuns)
     EXPECT_EQ(runs, 50);
     EXPECT_EQ(line, "Average components: 1");
     std::getline(lines, line);
-    EXPECT_TRUE(std::regex_match(line, std::regex("Average times: [0-9.e+-]+"))) << line;
+    EXPECT_TRUE(hasNumberBetween(line, "Average times: ", "")) << line;
     EXPECT_FALSE(std::getline(lines, line));
 
     calls = 0;
