@@ -135,6 +135,15 @@ void bindGlowTarget()
 
 void drawGlowComposite()
 {
+    // The progressive derivation draws between frames under whatever the
+    // last frame left: keep the scene's matrices, lighting, texturing and
+    // polygon mode for it, as a frame without the glow does.
+    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+
     glDisable(GL_LIGHTING);
     // The passes draw flat quads over whole targets: nothing to hide, and
     // they must be filled though the last outline pass left lines on.
@@ -163,8 +172,9 @@ void drawGlowComposite()
         drawViewQuad();
     }
 
-    glColor4f(1, 1, 1, 1);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
 }

@@ -8,6 +8,6 @@
 void bindGlowTarget();
 
 // The glow's final pass onto the window framebuffer at the current viewport.
-// Leaves the fixed-function pipeline, lighting and 2-D texturing off and the
-// window framebuffer bound.
+// Leaves the fixed-function pipeline and the window framebuffer bound, and
+// the matrices, lighting, texturing and polygon mode as the scene left them.
 void drawGlowComposite();

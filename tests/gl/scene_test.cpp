@@ -212,12 +212,22 @@ TEST_F(SceneTest, NavigationTurnsAndScalesTheView)
 
 TEST_F(SceneTest, ComponentListDrawsUnderTheLastFramesMatrices)
 {
-    draw();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawComponentList({box(-10, 0, -10, 20, 20, 20)});
-    const Frame frame = readFrame();
-    EXPECT_FALSE(frame.at(FRONT_X, FRONT_Y).isBackground());
-    EXPECT_TRUE(frame.at(2, 2).isBackground());
+    // After a glow frame as after a plain one: the composite's own state
+    // does not leak into the progressive derivation's drawing.
+    for (bool glow : {false, true}) {
+        SCOPED_TRACE(glow ? "after a glow frame" : "after a plain frame");
+        glowOn = glow;
+        draw();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawComponentList({box(-10, 0, -10, 20, 20, 20)});
+        const Frame frame = readFrame();
+        const Pixel front = frame.at(FRONT_X, FRONT_Y);
+        EXPECT_FALSE(front.isBackground());
+        EXPECT_GT(front.r, front.b + 30);  // brick
+        EXPECT_GT(roughness(frame, FRONT_X, FRONT_Y, 10), 30);
+        EXPECT_TRUE(frame.at(2, 2).isBackground());
+        EXPECT_GT(frame.count(&Pixel::isOutline), 400);
+    }
 }
 
 TEST_F(SceneTest, GlowBrightensTheSurroundingsOfBrightParts)
