@@ -11,6 +11,7 @@
 // afterwards so that a screenshot of the screen can be taken.
 #include "engine/commands.h"
 #include "engine/engine_state.h"
+#include "engine/operations.h"
 #include "engine/random.h"
 #include "engine/view_state.h"
 #include "grammar/loader.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv)
     initGraphics();
     setViewport(WINDOW_WIDTH, WINDOW_HEIGHT);
 
+    fillOperationTable();
     seedRandom(seed);
     if (grammar) {
         loadGrammar(grammar);
