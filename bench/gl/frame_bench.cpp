@@ -23,6 +23,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +208,9 @@ int main(int argc, char** argv)
     glFinish();
     std::printf("first frame (loads textures): %.1f ms\n", millisecondsSince(start));
 
+    // Processor time of all threads (llvmpipe rasterises on several) tells
+    // the cost apart from the wall time, which other work on the machine skews.
+    const std::clock_t cpuStart = std::clock();
     double drawing = 0, whole = 0;
     for (int i = 0; i < frames; ++i) {
         start = std::chrono::steady_clock::now();
@@ -218,11 +222,12 @@ int main(int argc, char** argv)
         glXSwapBuffers(display, window);
         whole += millisecondsSince(start);
     }
+    const double cpu = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (frames > 0)
         std::printf("frame (glow %s, lines %s, textures %s, lights %s; %d frames): "
-                    "%.2f ms drawn, %.2f ms with buffer swap\n",
+                    "%.2f ms drawn, %.2f ms with buffer swap, %.2f ms processor time\n",
                     onOff(glowOn), onOff(linesOn), onOff(texturesOn), onOff(lightsOn), frames,
-                    drawing / frames, whole / frames);
+                    drawing / frames, whole / frames, cpu / frames);
 
     if (hold > 0)  // the last frame is on screen since its swap
         std::this_thread::sleep_for(std::chrono::duration<double>(hold));
