@@ -2,11 +2,11 @@
 // double-buffered X window (run under Xvfb without a display):
 //
 //   build/marrowick_frame_bench [--frames N] [--glow] [--no-lines] [--no-textures]
-//                               [--no-lights] [--grammar FILE] [--seed N]
+//                               [--no-lights] [--grammar FILE [--building]] [--seed N]
 //                               [--shot FILE.png] [--hold SECONDS]
 //
-// With --grammar the city is generated from that grammar (key 'c'); without
-// one, or when it yields nothing, a synthetic city of townhouses of about the
+// With --grammar the city is generated from that grammar (key 'c', or key ' '
+// for one building with --building); without one, or when it yields nothing, a synthetic city of townhouses of about the
 // same size is drawn. --shot saves the last frame; --hold keeps the window up
 // afterwards so that a screenshot of the screen can be taken.
 #include "engine/commands.h"
@@ -35,7 +35,7 @@ namespace {
 
 const char* const USAGE =
     "usage: %s [--frames N] [--glow] [--no-lines] [--no-textures] [--no-lights]\n"
-    "          [--grammar FILE] [--seed N] [--shot FILE.png] [--hold SECONDS]\n";
+    "          [--grammar FILE [--building]] [--seed N] [--shot FILE.png] [--hold SECONDS]\n";
 
 constexpr int WINDOW_WIDTH = 800;
 constexpr int WINDOW_HEIGHT = 600;
@@ -137,6 +137,7 @@ int main(int argc, char** argv)
     unsigned seed = 7;
     double hold = 0;
     const char* grammar = nullptr;
+    bool oneBuilding = false;
     const char* shot = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
@@ -150,6 +151,8 @@ int main(int argc, char** argv)
             texturesOn = false;
         else if (!std::strcmp(argv[i], "--no-lights"))
             lightsOn = false;
+        else if (!std::strcmp(argv[i], "--building"))
+            oneBuilding = true;
         else if (!std::strcmp(argv[i], "--grammar") && more)
             grammar = argv[++i];
         else if (!std::strcmp(argv[i], "--seed") && more)
@@ -194,12 +197,12 @@ int main(int argc, char** argv)
     seedRandom(seed);
     if (grammar) {
         loadGrammar(grammar);
-        keyCommand('c', 0, 0);
+        keyCommand(oneBuilding ? ' ' : 'c', 0, 0);
     }
     const bool synthetic = buildings.empty();
     if (synthetic)
         syntheticCity();
-    std::printf("%s city: %zu buildings, %zu components\n", synthetic ? "synthetic" : grammar,
+    std::printf("%s: %zu buildings, %zu components\n", synthetic ? "synthetic city" : grammar,
                 buildings.size(), componentCount());
 
     // The first frame loads the textures; it is timed apart.
