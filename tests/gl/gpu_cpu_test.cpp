@@ -1,0 +1,88 @@
+#include "tests/gl/gpu_fixture.h"
+
+#include "grammar/loader.h"
+
+// The two paths agree on every box when the derivation is deterministic and
+// ends within the graphics card's pass count. Order differs (depth first on
+// the processor, pass by pass on the card), so boxes are matched as sets.
+class GrammarFiles : public GpuCommands {
+protected:
+    void TearDown() override { quiet([] { clearGrammar(); }); }
+
+    template <class F>
+    static std::string quiet(F f)
+    {
+        testing::internal::CaptureStdout();
+        f();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static void loadFile(const fs::path& path)
+    {
+        quiet([&] { loadGrammar(path.string()); });
+    }
+};
+
+static bool near(const float* a, const float* b)
+{
+    for (int k = 0; k < 3; k++)
+        if (!(std::fabs(a[k] - b[k]) <= 1e-4f))
+            return false;
+    return true;
+}
+
+// Every processor box has its own card box within 1e-4, and none is left over.
+static ::testing::AssertionResult sameBoxes(const std::vector<BuildingComponent>& cpu,
+                                           const std::vector<BuildingComponent>& gpu)
+{
+    std::vector<bool> used(gpu.size(), false);
+    for (const BuildingComponent& c : cpu) {
+        bool found = false;
+        for (size_t i = 0; i < gpu.size() && !found; i++) {
+            const BuildingComponent& g = gpu[i];
+            if (!used[i] && near(c.position, g.position) && near(c.size, g.size) &&
+                near(c.rotation, g.rotation) && c.texture == g.texture)
+                used[i] = found = true;
+        }
+        if (!found)
+            return ::testing::AssertionFailure() << "no card box for " << boxes({c})[0];
+    }
+    if (cpu.size() != gpu.size())
+        return ::testing::AssertionFailure()
+               << cpu.size() << " boxes on the processor, " << gpu.size() << " on the card";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(GrammarFiles, DeterministicGrammarsBuildTheSameBoxesOnBothPaths)
+{
+    for (const char* name : {"facade.grammar", "turned.grammar", "wings.grammar"}) {
+        SCOPED_TRACE(name);
+        loadFile(fs::path(SOURCE_DIR) / "tests/gl/grammars" / name);
+        ASSERT_GT(loadedGrammar.ruleCount, 0);
+        press(' ');
+        ASSERT_EQ(buildings.size(), 1u);
+        std::vector<BuildingComponent> cpu = buildings[0].components;
+        EXPECT_EQ(press('5'), "Generating the shader\n\n\n");
+        press('s');
+        ASSERT_EQ(buildings.size(), 1u);
+        EXPECT_TRUE(sameBoxes(cpu, buildings[0].components));
+    }
+}
+
+TEST_F(GrammarFiles, EverySampleGrammarCompilesAndLinks)
+{
+    int samples = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(SOURCE_DIR) / "grammars")) {
+        if (entry.path().extension() != ".grammar")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        loadFile(entry.path());
+        EXPECT_GT(loadedGrammar.ruleCount, 0);
+        EXPECT_EQ(press('5'), "Generating the shader\n\n\n");
+        GLint linked = 0;
+        glGetProgramiv(feedbackProgram->getId(), GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_TRUE);
+        samples++;
+    }
+    EXPECT_GE(samples, 2);
+}
