@@ -1,5 +1,6 @@
 #include "tests/gl/gpu_fixture.h"
 
+#include "engine/operations.h"
 #include "grammar/loader.h"
 
 // The two paths agree on every box when the derivation is deterministic and
@@ -7,6 +8,12 @@
 // the processor, pass by pass on the card), so boxes are matched as sets.
 class GrammarFiles : public GpuCommands {
 protected:
+    void SetUp() override
+    {
+        GpuCommands::SetUp();
+        fillOperationTable();
+    }
+
     void TearDown() override { quiet([] { clearGrammar(); }); }
 
     template <class F>
@@ -85,4 +92,17 @@ TEST_F(GrammarFiles, EverySampleGrammarCompilesAndLinks)
         samples++;
     }
     EXPECT_GE(samples, 2);
+}
+
+TEST_F(GrammarFiles, BenchmarkKeysAverageFiftyRunsOfEachPath)
+{
+    loadFile(fs::path(SOURCE_DIR) / "tests/gl/grammars/facade.grammar");
+    press('5');
+    for (char key : {'8', '9'}) {
+        SCOPED_TRACE(key);
+        std::vector<std::string> out = lines(press(key));
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(out[out.size() - 2], "Average components: 23");
+        EXPECT_EQ(out.back().rfind("Average times: ", 0), 0u) << out.back();
+    }
 }
