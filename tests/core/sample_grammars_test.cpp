@@ -1,6 +1,9 @@
 // The grammars shipped in grammars/ load, and the richer one exercises the
 // whole language with only the textures the renderer makes.
+#include "engine/derivation.h"
 #include "engine/engine_state.h"
+#include "engine/operations.h"
+#include "engine/random.h"
 #include "grammar/loader.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +87,30 @@ TEST(SampleGrammars, TownhouseUsesTheWholeLanguage)
     EXPECT_TRUE(usage.stochastic);
     // Every attribute site fits a component's learning slots.
     EXPECT_LE(attributeCount, ATTRIBUTE_SLOTS);
+    clearGrammar();
+}
+
+TEST(SampleGrammars, TownhouseGrowsAFewHundredFinishedBoxes)
+{
+    fillOperationTable();
+    loadQuietly(SOURCE_DIR "/grammars/townhouse.grammar");
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        seedRandom(seed);
+        testing::internal::CaptureStdout();
+        const std::vector<BuildingComponent> parts = derive(loadedGrammar, makeLot(0, 0, 0));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "seed " << seed;
+        EXPECT_GE(parts.size(), 250u) << "seed " << seed;
+        EXPECT_LE(parts.size(), 600u) << "seed " << seed;
+        int doors = 0, unfinished = 0;
+        for (const BuildingComponent& c : parts) {
+            doors += c.texture == "door.bmp";
+            // Only textured boxes and Comp's top face are left.
+            unfinished += c.symbol != "terminal" && c.symbol != "finished";
+        }
+        EXPECT_EQ(doors, 1) << "seed " << seed;
+        EXPECT_EQ(unfinished, 0) << "seed " << seed;
+    }
+    EXPECT_TRUE(scopeStack.empty());  // every [ has its ]
     clearGrammar();
 }
 
