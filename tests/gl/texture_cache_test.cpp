@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ protected:
         char name[] = "/tmp/marrowick_texturesXXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir = name;
+        fs::create_directories(dir / "textures");
         previous = fs::current_path();
         fs::current_path(dir);
     }
@@ -128,14 +130,19 @@ TEST_F(TextureCacheTest, LoadsTwentyFourAndThirtyTwoBitImagesButNoOtherDepth)
 
 TEST_F(TextureCacheTest, MissingFileIsCachedEmptyAndReportedOnce)
 {
+    std::ofstream(dir / "textures" / "garbage.bmp") << "BM but no bitmap after all";
     testing::internal::CaptureStdout();
     OGLTexture* first = getTexture("dor.bmp");
     // Appearing later does not matter: the name is not tried again.
     writeImage(dir / "textures" / "dor.bmp", 24, {1, 2, 3, 255});
     OGLTexture* second = getTexture("dor.bmp");
+    OGLTexture* garbage = getTexture("garbage.bmp");
+    getTexture("garbage.bmp");
     const std::string console = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(console, "Texture not loaded: textures/dor.bmp\n");
+    EXPECT_EQ(console, "Texture not loaded: textures/dor.bmp\n"
+                       "Texture not loaded: textures/garbage.bmp\n");
+    EXPECT_EQ(garbage->width, 0);
     EXPECT_EQ(first, second);
     EXPECT_EQ(textureCache.count("dor.bmp"), 1u);
     EXPECT_EQ(first->width, 0);
