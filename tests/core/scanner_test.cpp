@@ -99,4 +99,18 @@ TEST(Scanner, StartsAfreshOnEachInput)
     EXPECT_EQ(scanAll("Repeat"), "op6");
 }
 
+TEST(ScannerDeathTest, ReadErrorEndsTheProcessWithStatus2)
+{
+    // A stream opened for writing fails every read.
+    std::FILE* writeOnly = std::fopen("/dev/null", "w");
+    ASSERT_NE(writeOnly, nullptr);
+    EXPECT_EXIT(
+        {
+            startScanner(writeOnly);
+            scanToken();
+        },
+        testing::ExitedWithCode(2), "^input in flex scanner failed\n$");
+    std::fclose(writeOnly);
+}
+
 }  // namespace
