@@ -106,3 +106,23 @@ TEST_F(GrammarFiles, BenchmarkKeysAverageFiftyRunsOfEachPath)
         EXPECT_EQ(out.back().rfind("Average times: ", 0), 0u) << out.back();
     }
 }
+
+TEST_F(GrammarFiles, CityGivesOneBuildingPerLotWithItsOwnComponents)
+{
+    loadFile(fs::path(SOURCE_DIR) / "tests/gl/grammars/facade.grammar");
+    press('5');
+    std::vector<std::string> out = lines(press('g'));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[2].rfind("Generated components: 828 in ", 0), 0u) << out[2];
+    ASSERT_EQ(buildings.size(), 36u);
+    for (int lot = 0; lot < 36; lot++) {
+        ASSERT_EQ(buildings[lot].components.size(), 23u) << "lot " << lot;
+        // The roof, turned -90 degrees about x, lies over its own lot: (x, -z - 10, 8).
+        auto top = std::find_if(buildings[lot].components.begin(), buildings[lot].components.end(),
+                                [](const BuildingComponent& c) { return c.texture == "roof.bmp"; });
+        ASSERT_NE(top, buildings[lot].components.end());
+        EXPECT_FLOAT_EQ(top->position[0], float(lot % 6) * 30) << "lot " << lot;
+        EXPECT_FLOAT_EQ(top->position[1], -float(lot / 6) * 30 - 10) << "lot " << lot;
+        EXPECT_FLOAT_EQ(top->position[2], 8.0f) << "lot " << lot;
+    }
+}
