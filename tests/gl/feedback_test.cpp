@@ -29,6 +29,11 @@ TEST_F(GpuCommands, GenerateShaderBuildsAPointProgramCapturingTheFourOutputs)
     EXPECT_EQ(input, GL_POINTS);
     EXPECT_EQ(output, GL_POINTS);
     EXPECT_EQ(mode, GL_INTERLEAVED_ATTRIBS);
+    // 1024 vertices asked for, as many as one invocation may emit of 16 floats each.
+    GLint verticesOut = 0;
+    glGetProgramiv(program, GL_GEOMETRY_VERTICES_OUT, &verticesOut);
+    EXPECT_EQ(verticesOut, compat::maxGeometryVertices(1024, 16));
+    EXPECT_GE(verticesOut, 32);
     ASSERT_EQ(varyings, 4);
     const char* expected[] = {"compPosition", "compSize", "compRotation", "compExtra"};
     for (int i = 0; i < 4; i++) {

@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/random.h"
 #include "gpu/feedback.h"
+#include "gpu/feedback_compat.h"
 #include "gpu/shader_generator.h"
 #include "render/gl_wrappers.h"
 #include "tests/gl/gl_context.h"
