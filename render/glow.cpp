@@ -69,15 +69,34 @@ void build()
     built = true;
 }
 
-// The whole view: (0, 0) at (-1, -1) to (1, 1) at (1, 1), counter-clockwise.
-void drawViewQuad()
+// A quad over the view's full height from x = -halfWidth to halfWidth,
+// counter-clockwise, showing the texture from s = s0 to s1 and t = 0 to 1.
+void drawViewQuad(float halfWidth = 1, float s0 = 0, float s1 = 1)
 {
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0); glVertex3f(-1, -1, 0);
-    glTexCoord2f(1, 0); glVertex3f(1, -1, 0);
-    glTexCoord2f(1, 1); glVertex3f(1, 1, 0);
-    glTexCoord2f(0, 1); glVertex3f(-1, 1, 0);
+    glTexCoord2f(s0, 0); glVertex3f(-halfWidth, -1, 0);
+    glTexCoord2f(s1, 0); glVertex3f(halfWidth, -1, 0);
+    glTexCoord2f(s1, 1); glVertex3f(halfWidth, 1, 0);
+    glTexCoord2f(s0, 1); glVertex3f(-halfWidth, 1, 0);
     glEnd();
+}
+
+// The target's picture over the window without distortion and at the scale
+// of a frame without the glow: both have the 45-degree vertical field of
+// view, so the target fills the window's height. A window narrower than the
+// target shows the middle of the target's width; a wider one shows all of it
+// in its middle, its sides left in the clear colour, which is the scene's
+// background.
+void drawTargetOverView()
+{
+    const float targetAspect = float(GLOW_TARGET_WIDTH) / GLOW_TARGET_HEIGHT;
+    const float viewAspect = viewportHeight > 0 ? float(viewportWidth) / viewportHeight : targetAspect;
+    if (viewAspect < targetAspect) {
+        const float shown = viewAspect / targetAspect;
+        drawViewQuad(1, 0.5f - shown / 2, 0.5f + shown / 2);
+    } else {
+        drawViewQuad(targetAspect / viewAspect);
+    }
 }
 
 void setUniform(ShaderProgram* program, const char* name, float x, float y)
@@ -161,7 +180,7 @@ void drawGlowComposite()
     setOrthoProjection();
     glBindTexture(GL_TEXTURE_2D, scene.texture);
     glEnable(GL_TEXTURE_2D);
-    drawViewQuad();
+    drawTargetOverView();
 
     // The glow adds light: additive blending can only brighten the scene.
     if (glowReady) {
@@ -169,7 +188,7 @@ void drawGlowComposite()
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         glBindTexture(GL_TEXTURE_2D, down.texture);
-        drawViewQuad();
+        drawTargetOverView();
     }
 
     glMatrixMode(GL_PROJECTION);

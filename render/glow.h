@@ -7,7 +7,8 @@
 // pixels with depth, building it and the glow's programs on first use.
 void bindGlowTarget();
 
-// The glow's final pass onto the window framebuffer at the current viewport.
+// The glow's final pass onto the window framebuffer at the current viewport,
+// which shows the target undistorted at the scale of a frame without glow.
 // Leaves the fixed-function pipeline and the window framebuffer bound, and
 // the matrices, lighting, texturing and polygon mode as the scene left them.
 void drawGlowComposite();

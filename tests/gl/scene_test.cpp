@@ -263,6 +263,35 @@ TEST_F(SceneTest, GlowBrightensTheSurroundingsOfBrightParts)
     EXPECT_EQ(draw().count(&Pixel::isBackground), WIDTH * HEIGHT);
 }
 
+// Leftmost pixel on the middle row of the viewport that is not background.
+int leftEdge(int width, int height)
+{
+    std::vector<unsigned char> row(size_t(width) * 4);
+    glFinish();
+    glReadPixels(0, height / 2, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+    for (int x = 0; x < width; ++x)
+        if (std::abs(row[x * 4] - BACKGROUND) + std::abs(row[x * 4 + 1] - BACKGROUND) > 16)
+            return x;
+    return -1;
+}
+
+TEST_F(SceneTest, GlowKeepsTheFramingOfWindowsOfAnyShape)
+{
+    showCube("door.bmp");  // dark wood: nothing glows, so the edge stays sharp
+    for (int height : {256, 128}) {  // narrower and wider than the 4:3 target
+        SCOPED_TRACE(height);
+        setViewport(WIDTH, height);
+        glowOn = false;
+        renderFrame();
+        const int plain = leftEdge(WIDTH, height);
+        glowOn = true;
+        renderFrame();
+        const int glowing = leftEdge(WIDTH, height);
+        EXPECT_GT(plain, 20);
+        EXPECT_NEAR(glowing, plain, 2);
+    }
+}
+
 TEST_F(SceneTest, FlatComponentInFlatBuildingDrawsWithFiniteCoordinates)
 {
     // A lot-like face: zero height, and its building has zero height too.
