@@ -6,8 +6,6 @@
 
 #include "tests/gl/gl_context.h"
 
-#include <GL/glu.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -304,14 +302,19 @@ TEST_F(SceneTest, FlatComponentInFlatBuildingDrawsWithFiniteCoordinates)
 namespace {
 
 struct FeedbackVertex {
-    float p[3];  // object coordinates
-    float s, t;  // texture coordinates
+    float p[3];   // object coordinates
+    float light;  // red of the lit colour: the normal's cosine to the light
+    float s, t;   // texture coordinates
 };
 
+
+
 // The triangles GL receives for one box, caught in feedback mode under an
-// orthographic view that maps object x and y to window x and y and z to depth.
+// orthographic view that maps object x and y to window x and y and z to depth,
+// lit by a white directional light alone.
 std::vector<std::vector<FeedbackVertex>> boxTriangles(const BuildingComponent& c,
-                                                       const float bounds[6])
+                                                       const float bounds[6],
+                                                       const float lightDirection[3])
 {
     glViewport(0, 0, WIDTH, HEIGHT);
     glMatrixMode(GL_PROJECTION);
@@ -321,12 +324,25 @@ std::vector<std::vector<FeedbackVertex>> boxTriangles(const BuildingComponent& c
     glLoadIdentity();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_CULL_FACE);
+    const GLfloat black[4] = {0, 0, 0, 1}, white[4] = {1, 1, 1, 1};
+    const GLfloat direction[4] = {lightDirection[0], lightDirection[1], lightDirection[2], 0};
+    glEnable(GL_LIGHTING);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_POSITION, direction);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, black);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
     std::vector<GLfloat> buffer(4096);
     glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
     drawComponentBox(c, bounds);
     const int size = glRenderMode(GL_RENDER);
     glEnable(GL_CULL_FACE);
+    const GLfloat defaultAmbient[4] = {0.2f, 0.2f, 0.2f, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, defaultAmbient);
+    setupLight();
 
     // Each vertex: window x, y, z, colour (4), texture coordinates (4).
     std::vector<std::vector<FeedbackVertex>> polygons;
@@ -337,8 +353,8 @@ std::vector<std::vector<FeedbackVertex>> boxTriangles(const BuildingComponent& c
         std::vector<FeedbackVertex> polygon;
         for (int v = 0; v < count; ++v, i += 11) {
             const float depth = buffer[i + 2];
-            polygon.push_back({{buffer[i], buffer[i + 1], (0.5f - depth) * 200}, buffer[i + 7],
-                               buffer[i + 8]});
+            polygon.push_back({{buffer[i], buffer[i + 1], (0.5f - depth) * 200}, buffer[i + 3],
+                               buffer[i + 7], buffer[i + 8]});
         }
         polygons.push_back(polygon);
     }
@@ -347,11 +363,12 @@ std::vector<std::vector<FeedbackVertex>> boxTriangles(const BuildingComponent& c
 
 }  // namespace
 
-// Every face is wound counter-clockwise seen from outside, and its texture
+// Every face is wound counter-clockwise seen from outside, its normal points
+// outward, and its texture
 // runs along the face's own axes: s along x (along z on the left and right
 // faces), t along y (along z on the bottom and top), from the near to the far
 // coordinate of each axis.
-TEST_F(SceneTest, BoxFacesAreWoundOutwardWithTexturesAlongTheirAxes)
+TEST_F(SceneTest, BoxFacesAreWoundOutwardWithOutwardNormalsAndTexturesAlongTheirAxes)
 {
     BuildingComponent c = box(5, 2, 0, 5, 10, 20);
     const float bounds[6] = {0, 2, 0, 20, 12, 20};
@@ -363,38 +380,47 @@ TEST_F(SceneTest, BoxFacesAreWoundOutwardWithTexturesAlongTheirAxes)
         {false, {0, 0, 0}, {1, 1, 1}},
         {true, {1, 0, 0}, {2, 4, 4}},  // 4 * (p - min) / extent, 4 * (p + s - min) / extent
     };
+    // Lit from a direction on no axis, each face that looks towards the light
+    // gets its own brightness; lit from the opposite side, the others do.
+    const float lights[2][3] = {{1, 2, 3}, {-1, -2, -3}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.span ? "spanTexture" : "whole texture per face");
-        c.spanTexture = k.span;
-        const auto triangles = boxTriangles(c, bounds);
-        ASSERT_EQ(triangles.size(), 12u);
-        int facesSeen[3][2] = {};
-        for (const auto& tri : triangles) {
-            ASSERT_EQ(tri.size(), 3u);
-            float e1[3], e2[3];
-            for (int a = 0; a < 3; ++a) {
-                e1[a] = tri[1].p[a] - tri[0].p[a];
-                e2[a] = tri[2].p[a] - tri[0].p[a];
+        for (const float* light : lights) {
+            SCOPED_TRACE(k.span ? "spanTexture" : "whole texture per face");
+            SCOPED_TRACE(light[0] > 0 ? "lit from +x+y+z" : "lit from -x-y-z");
+            c.spanTexture = k.span;
+            const auto triangles = boxTriangles(c, bounds, light);
+            ASSERT_EQ(triangles.size(), 12u);
+            int facesSeen[3][2] = {};
+            for (const auto& tri : triangles) {
+                ASSERT_EQ(tri.size(), 3u);
+                float e1[3], e2[3];
+                for (int a = 0; a < 3; ++a) {
+                    e1[a] = tri[1].p[a] - tri[0].p[a];
+                    e2[a] = tri[2].p[a] - tri[0].p[a];
+                }
+                const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                    e1[0] * e2[1] - e1[1] * e2[0]};
+                int axis = 0;
+                for (int a = 1; a < 3; ++a)
+                    if (std::fabs(n[a]) > std::fabs(n[axis]))
+                        axis = a;
+                const bool outer = n[axis] > 0;  // the far side of the axis
+                ++facesSeen[axis][outer];
+                const float length = std::sqrt(1.0f + 4.0f + 9.0f);
+                const float cosine = (outer ? 1 : -1) * light[axis] / length;
+                const int sAxis = axis == 0 ? 2 : 0;
+                const int tAxis = axis == 1 ? 2 : 1;
+                for (const FeedbackVertex& v : tri) {
+                    EXPECT_NEAR(v.p[axis], outer ? c.size[axis] : 0, 1e-3);  // wound outward
+                    EXPECT_NEAR(v.light, std::max(0.0f, cosine), 0.01f);   // normal outward
+                    const bool sFar = v.p[sAxis] > 0, tFar = v.p[tAxis] > 0;
+                    EXPECT_NEAR(v.s, sFar ? k.far[sAxis] : k.near[sAxis], 1e-4);
+                    EXPECT_NEAR(v.t, tFar ? k.far[tAxis] : k.near[tAxis], 1e-4);
+                }
             }
-            const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                e1[0] * e2[1] - e1[1] * e2[0]};
-            int axis = 0;
-            for (int a = 1; a < 3; ++a)
-                if (std::fabs(n[a]) > std::fabs(n[axis]))
-                    axis = a;
-            const bool outer = n[axis] > 0;  // the far side of the axis
-            ++facesSeen[axis][outer];
-            const int sAxis = axis == 0 ? 2 : 0;
-            const int tAxis = axis == 1 ? 2 : 1;
-            for (const FeedbackVertex& v : tri) {
-                EXPECT_NEAR(v.p[axis], outer ? c.size[axis] : 0, 1e-3);  // wound outward
-                const bool sFar = v.p[sAxis] > 0, tFar = v.p[tAxis] > 0;
-                EXPECT_NEAR(v.s, sFar ? k.far[sAxis] : k.near[sAxis], 1e-4);
-                EXPECT_NEAR(v.t, tFar ? k.far[tAxis] : k.near[tAxis], 1e-4);
-            }
+            for (int a = 0; a < 3; ++a)
+                for (int side = 0; side < 2; ++side)
+                    EXPECT_EQ(facesSeen[a][side], 2) << "axis " << a << " side " << side;
         }
-        for (int a = 0; a < 3; ++a)
-            for (int side = 0; side < 2; ++side)
-                EXPECT_EQ(facesSeen[a][side], 2) << "axis " << a << " side " << side;
     }
 }
