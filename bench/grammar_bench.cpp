@@ -1,5 +1,6 @@
 // Parsing speed: the shipped townhouse grammar (run from the repository root), and a grammar at the rule
 // capacity, read from disk and released each iteration.
+#include "bench/bench_support.h"
 #include "grammar/parser.h"
 
 #include <benchmark/benchmark.h>
@@ -7,32 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
-
-// The scanner writes a "!!" line for every "~" number; keep them out of the
-// report while the iterations run.
-class QuietStdout {
-public:
-    QuietStdout() : saved(dup(1))
-    {
-        std::fflush(stdout);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
 
 void parseFile(benchmark::State& state, std::FILE* file)
 {

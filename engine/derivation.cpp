@@ -5,6 +5,7 @@
 #include "engine/operations.h"
 #include "engine/random.h"
 
+#include <cstring>
 #include <iostream>
 
 // Rewrites counted in the derivation under way; reset when it ends, so that
@@ -72,7 +73,9 @@ void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
     const int ruleCount = grammar.ruleCount < MAX_RULES ? grammar.ruleCount : MAX_RULES;
     for (int i = 0; i < ruleCount; ++i) {
         const GrammarRule& rule = grammar.rules[i];
-        if (comp.symbol != rule.predecessor)
+        // comp.symbol is read afresh for every rule: a Pop may have changed it.
+        const char* symbol = comp.symbol.c_str();
+        if (symbol[0] != rule.predecessor[0] || std::strncmp(symbol, rule.predecessor, NAME_SIZE) != 0)
             continue;
         if (rule.requirement.count != 0 && !(evaluate(rule.requirement) > 0.0f))
             continue;
@@ -102,7 +105,7 @@ std::vector<BuildingComponent> derive(const Grammar& grammar, const BuildingComp
     std::vector<BuildingComponent> active;
     std::vector<BuildingComponent> final;
     active.reserve(64);
-    final.reserve(256);
+    final.reserve(512);
     active.push_back(axiom);
     rewrites = 0;
     while (!active.empty())

@@ -1,9 +1,9 @@
 #include "engine/commands.h"
 
 #include "engine/view_state.h"
+#include "grammar/loader.h"
 #include "engine_fixtures.h"
 
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -18,14 +18,6 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 };
-
-std::string fileText(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // text is prefix, a decimal number, suffix.
 bool hasNumberBetween(const std::string& text, const std::string& prefix, const std::string& suffix)
@@ -175,4 +167,26 @@ TEST_F(CommandsTest, LearningKeysWriteTheArffFile)
     press('n');
     press('+');
     EXPECT_EQ(fileText("out.arff"), "@relation buildings\n@attribute class {+,-}\n@data\n+\n+\n");
+}
+
+TEST_F(CommandsTest, QReloadsTheGrammarLastLoaded)
+{
+    grammarFileName.clear();
+    EXPECT_EQ(press('q'), "File not found.\n");
+
+    ScratchDirectory scratch;
+    writeText("tower.grammar", "1: lot -> Size(1^, 30, 1^) { tower }\n2: tower -> Texture(brick.bmp)\nend\n");
+    ::testing::internal::CaptureStdout();
+    loadGrammar("tower.grammar");
+    const std::string listing = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(loadedGrammar.ruleCount, 2);
+    EXPECT_EQ(press(' ').rfind("Generated components: 1 in ", 0), 0u);
+    EXPECT_EQ(buildings[0].components[0].symbol, "terminal");
+    EXPECT_FLOAT_EQ(buildings[0].bounds[4], 30);
+
+    writeText("tower.grammar", "1: lot -> Replace(a) Replace(b)\nend\n");
+    const std::string reloaded = press('q');
+    EXPECT_NE(reloaded, listing);
+    EXPECT_EQ(reloaded.rfind("Predecessor: lot\n", 0), 0u) << reloaded;
+    EXPECT_EQ(press(' ').rfind("Generated components: 2 in ", 0), 0u);
 }

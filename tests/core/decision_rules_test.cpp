@@ -3,8 +3,6 @@
 
 #include "engine_fixtures.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -13,23 +11,10 @@ using DecisionRulesTest = EngineTest;
 std::vector<DecisionRule> rulesFrom(const std::string& text)
 {
     ScratchDirectory scratch;
-    std::ofstream("rules.txt") << text;
+    writeText("rules.txt", text);
     std::vector<DecisionRule> rules;
     EXPECT_TRUE(readDecisionRules("rules.txt", rules)) << text;
     return rules;
-}
-
-void writeFile(const char* path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string fileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 const std::string LISTING = std::string(SOURCE_DIR) + "/tests/fixtures/jrip_listing.txt";
@@ -97,7 +82,7 @@ TEST_F(DecisionRulesTest, ReadingStopsAtTheDefaultRuleOrFailsOnAMalformedFile)
     EXPECT_FALSE(readDecisionRules("missing.txt", read));
     for (const char* text : {"", "1 0 <= 0.5 +\n", "1 0 <= 0.5", "2 0 <= 0.5 +\n0 -\n",
                              "1 x <= 0.5 +\n0 -\n", "1 0 <= half +\n0 -\n", "0 ?\n", "junk"}) {
-        writeFile("bad.txt", text);
+        writeText("bad.txt", text);
         EXPECT_FALSE(readDecisionRules("bad.txt", read)) << text;
     }
 }
@@ -134,8 +119,8 @@ TEST_F(DecisionRulesTest, ConversionCasesAndFaults)
     };
     ScratchDirectory scratch;
     for (const Case& c : cases) {
-        writeFile("listing.txt", c.listing);
-        writeFile("temp.txt", "old");
+        writeText("listing.txt", c.listing);
+        writeText("temp.txt", "old");
         EXPECT_EQ(convertRules("listing.txt", "temp.txt"), c.result) << c.what;
         EXPECT_EQ(fileText("temp.txt"), c.output) << c.what;
     }
@@ -164,7 +149,7 @@ TEST_F(DecisionRulesTest, LoadRulesReplacesTheRulesOrKeepsThePreviousOnes)
          "Malformed rules in listing.txt: previous rules kept\n"},
     };
     for (const Case& c : cases) {
-        writeFile("listing.txt", c.listing);
+        writeText("listing.txt", c.listing);
         ::testing::internal::CaptureStdout();
         loadRules("listing.txt");
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string("Opening listing.txt\n") + c.line);

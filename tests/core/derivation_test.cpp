@@ -2,6 +2,7 @@
 
 #include "engine/expression.h"
 #include "engine_fixtures.h"
+#include "grammar/loader.h"
 
 #include <string>
 #include <vector>
@@ -184,4 +185,26 @@ TEST_F(DerivationTest, StepsDriveTheSameDerivation)
     EXPECT_EQ(steps, 4);
     EXPECT_EQ(symbols(final), symbols(whole));
     EXPECT_EQ(currentComponent, nullptr);
+}
+
+TEST_F(DerivationTest, ShippedTownhouseDerivesAFullBuildingReproducibly)
+{
+    ::testing::internal::CaptureStdout();
+    loadGrammar(std::string(SOURCE_DIR) + "/grammars/townhouse.grammar");
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_GT(loadedGrammar.ruleCount, 0);
+    seedRandom(77);
+    const auto first = derive(loadedGrammar, makeLot(0, 0, 0));
+    seedRandom(77);
+    const auto second = derive(loadedGrammar, makeLot(0, 0, 0));
+    EXPECT_GT(first.size(), 200u);
+    ASSERT_EQ(symbols(first), symbols(second));
+    for (std::size_t i = 0; i < first.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(first[i].position[k], second[i].position[k]);
+            EXPECT_EQ(first[i].size[k], second[i].size[k]);
+        }
+    for (const BuildingComponent& c : first)
+        EXPECT_TRUE(c.symbol == "terminal" || c.symbol == "finished") << c.symbol;
+    EXPECT_TRUE(scopeStack.empty()) << "the grammar balances its pushes and pops";
 }

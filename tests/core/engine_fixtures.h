@@ -11,8 +11,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -163,6 +165,19 @@ protected:
     }
     void TearDown() override { SetUp(); }
 };
+
+inline void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // Runs the test inside a fresh temporary directory, so that files such as
 // out.arff and temp.txt of parallel test processes never meet.
