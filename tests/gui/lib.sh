@@ -28,8 +28,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# On failure the screen is kept as $GUI_TEST_SHOTS/<test>.png when that
+# directory is given.
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "${GUI_TEST_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ]; then
+        mkdir -p "$GUI_TEST_SHOTS"
+        import -window root "$GUI_TEST_SHOTS/$(basename "$0" .sh).png" 2>/dev/null || true
+    fi
     if [ -s "$OUT" ]; then
         echo "--- program output (last 40 lines):" >&2
         tail -n 40 "$OUT" >&2
@@ -158,6 +164,14 @@ find_buttons() {
     done
 }
 
+# Screenshot of button $1 into file $2, after the repaint of a click.
+snapshot_button() {
+    sleep 0.2
+    snapshot "${BUTTON_GEOMETRY[$1]}" "$2"
+}
+
+same_image() { [ "$(pixel_difference "$1" "$2")" = 0 ]; }
+
 click_at() {
     xdotool mousemove --sync "$1" "$2" click 1
     sleep 0.2
@@ -190,6 +204,46 @@ canvas_drawn_pixels() {
     snapshot "$geometry" "$WORK/canvas.png"
     convert -size "${CANVAS_W}x${CANVAS_H}" xc:'rgb(76,76,76)' "$WORK/clear.png"
     pixel_difference "$WORK/canvas.png" "$WORK/clear.png"
+}
+
+# Wait for a window titled exactly $1 to appear and give it the X focus, as a
+# window manager would (Xvfb has none); sets DIALOG.
+wait_for_window() {
+    DIALOG=$(timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) ||
+        fail "no window titled \"$1\" appeared within 10 s"
+    xdotool windowfocus --sync "$DIALOG"
+}
+
+# Wait for the window titled exactly $1 to go away.
+wait_for_window_gone() {
+    local i
+    for i in $(seq 1 50); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the window titled \"$1\" is still open"
+}
+
+# Type a path into the open file dialog $DIALOG and accept it. The dialog
+# opens with the focus on its file list, so click its "File Name" field first:
+# the highest wide one-line field in the dialog's lower half.
+enter_file_name() {
+    local x y w h
+    eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
+    read -r x y w h < <(xwininfo -tree -id "$DIALOG" | awk -v half=$((Y + HEIGHT / 2)) '
+        {
+            for (i = 1; i <= NF; i++)
+                if ($i ~ /^[0-9]+x[0-9]+[+-][0-9]+[+-][0-9]+$/ && $(i + 1) ~ /^[+-][0-9]+[+-][0-9]+$/) {
+                    split($i, size, /[x+-]/)
+                    split(substr($(i + 1), 2), pos, /[+-]/)
+                    if (size[2] >= 18 && size[2] <= 30 && size[1] > 200 && pos[2] > half)
+                        print pos[1], pos[2], size[1], size[2]
+                }
+        }' | sort -k2 -n | head -n 1)
+    [ -n "${w:-}" ] || fail "cannot find the File Name field of the file dialog"
+    click_at $((x + w / 2)) $((y + h / 2))
+    xdotool type --delay 5 "$1"
+    xdotool key Return
 }
 
 # Wait for the program to end by itself within $1 s; sets EXIT_STATUS.
