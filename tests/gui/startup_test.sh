@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 grammar=tests/gui/fixtures/tower.grammar
 start_marrowick --seed 7 "$grammar"
-wait_for_line "Opening $grammar"
+wait_for_line "		Probability: 0"
 
 expected="$WORK/expected.txt"
 printf '%s\n' \
@@ -15,6 +15,7 @@ printf '%s\n' \
     "init graphics" \
     "adding timeout" \
     "Opening $grammar" >"$expected"
+cat "$FIXTURES/tower.listing" >>"$expected"
 diff -u "$expected" "$OUT" >"$WORK/diff.txt" || fail "start-up console differs: $(cat "$WORK/diff.txt")"
 
 eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
