@@ -164,16 +164,29 @@ find_buttons() {
     done
 }
 
-# Screenshot of button $1 into file $2, after the repaint of a click.
+# Raw RGB screenshot of button $1 into file $2 (click_at waits for the repaint).
 snapshot_button() {
-    sleep 0.2
-    snapshot "${BUTTON_GEOMETRY[$1]}" "$2"
+    import -window root -crop "${BUTTON_GEOMETRY[$1]}" +repage "rgb:$2"
 }
 
-same_image() { [ "$(pixel_difference "$1" "$2")" = 0 ]; }
+# Two raw screenshots of the same region are equal byte for byte.
+same_image() { cmp -s "$1" "$2"; }
+
+# Move the pointer to root position ($1, $2) and wait until it is there
+# (mousemove --sync would wait forever when it is there already).
+point_at() {
+    local i
+    xdotool mousemove "$1" "$2"
+    for i in $(seq 1 50); do
+        [ "$(xdotool getmouselocation | awk '{ print $1, $2 }')" = "x:$1 y:$2" ] && return 0
+        sleep 0.02
+    done
+    fail "the pointer does not reach $1,$2"
+}
 
 click_at() {
-    xdotool mousemove --sync "$1" "$2" click 1
+    point_at "$1" "$2"
+    xdotool click 1
     sleep 0.2
 }
 

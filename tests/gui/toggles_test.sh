@@ -14,17 +14,17 @@ declare -A swapped
 for row in "1 Textures" "2 Lights" "3 Lines" "4 Glow" "7 DecisionRules" "9 Learning"; do
     read -r button name <<<"$row"
     click_button "$button"
-    snapshot_button "$button" "$WORK/$name-1.png"
+    snapshot_button "$button" "$WORK/$name-1.rgb"
     click_button "$button"
-    snapshot_button "$button" "$WORK/$name-2.png"
+    snapshot_button "$button" "$WORK/$name-2.rgb"
     click_button "$button"
-    snapshot_button "$button" "$WORK/$name-3.png"
+    snapshot_button "$button" "$WORK/$name-3.rgb"
     click_button "$button"
-    snapshot_button "$button" "$WORK/$name-4.png"
-    ! same_image "$WORK/$name-1.png" "$WORK/$name-2.png" || fail "$name: a press does not change the label"
-    same_image "$WORK/$name-1.png" "$WORK/$name-3.png" || fail "$name: the third press does not show the first press's label"
-    same_image "$WORK/$name-2.png" "$WORK/$name-4.png" || fail "$name: the fourth press does not restore the initial label"
-    swapped[$button]="$WORK/$name-1.png"
+    snapshot_button "$button" "$WORK/$name-4.rgb"
+    ! same_image "$WORK/$name-1.rgb" "$WORK/$name-2.rgb" || fail "$name: a press does not change the label"
+    same_image "$WORK/$name-1.rgb" "$WORK/$name-3.rgb" || fail "$name: the third press does not show the first press's label"
+    same_image "$WORK/$name-2.rgb" "$WORK/$name-4.rgb" || fail "$name: the fourth press does not restore the initial label"
+    swapped[$button]="$WORK/$name-1.rgb"
 done
 
 # Keys '1', '2' and 'l' flip the flags without touching the labels; the next
@@ -34,8 +34,8 @@ for row in "1 1 Textures" "2 2 Lights" "3 l Lines"; do
     click_canvas
     press "$key"
     click_button "$button"
-    snapshot_button "$button" "$WORK/$name-after-key.png"
-    same_image "$WORK/$name-after-key.png" "${swapped[$button]}" ||
+    snapshot_button "$button" "$WORK/$name-after-key.rgb"
+    same_image "$WORK/$name-after-key.rgb" "${swapped[$button]}" ||
         fail "$name: after key '$key' a press does not show \"Turn On $name\""
 done
 echo "PASS"
