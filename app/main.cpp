@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "engine/console.h"
+#include "engine/operations.h"
 #include "engine/random.h"
 
 #include <cerrno>
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
         return status;
 
     seedRandom(line.seedGiven ? line.seed : static_cast<unsigned>(std::time(nullptr)));
+    fillOperationTable();
 
     FXApp application("Marrowick", "Quillane");
     int toolkitArgc = static_cast<int>(line.toolkitArgs.size()) - 1;

@@ -6,6 +6,7 @@
 #include "gpu/feedback.h"
 #include "grammar/loader.h"
 #include "render/scene.h"
+#include "rules/rule_conversion.h"
 
 #include <cstdio>
 
@@ -253,7 +254,8 @@ long MainWindow::onCmdLoadGrammar(FXObject*, FXSelector, void*)
 long MainWindow::onCmdLoadRules(FXObject*, FXSelector, void*)
 {
     FXString file = askForFile(this, "Load Rules");
-    (void)file;  // handed to loadRules once the rule conversion lands
+    if (!file.empty())
+        loadRules(file.text());
     return 1;
 }
 
