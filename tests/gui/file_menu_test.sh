@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# File > Load Grammar through its accelerator while the canvas has the focus:
-# the dialog titled "Load Grammar" opens; cancelling changes nothing; a typed
-# path is announced with "Opening " and loaded, its listing printed.
+# The File menu through its accelerators while the canvas has the focus.
+# Load Grammar: the dialog titled "Load Grammar" opens; cancelling changes
+# nothing; a typed path is announced with "Opening " and loaded, its listing
+# printed. Load Rules: its dialog hands the path to the rule loading, which
+# reports a missing file.
 source "$(dirname "$0")/lib.sh" "$1"
 
 grammar="$REPO_ROOT/tests/gui/fixtures/tower.grammar"
@@ -11,21 +13,31 @@ click_canvas
 
 press ctrl+l
 wait_for_window "Load Grammar"
-before=$(line_count)
+mark_console
 xdotool key Escape
 wait_for_window_gone "Load Grammar"
 sleep 0.3
-[ "$(line_count)" = "$before" ] || fail "a cancelled Load Grammar printed: $(lines_after "$before")"
+[ -z "$(new_lines)" ] || fail "a cancelled Load Grammar printed: $(new_lines)"
 
 click_canvas
 press ctrl+l
 wait_for_window "Load Grammar"
-before=$(line_count)
+mark_console
 enter_file_name "$grammar"
 wait_for_window_gone "Load Grammar"
 wait_for_line "		Probability: 0"
 echo "Opening $grammar" >"$WORK/expected.txt"
 cat "$FIXTURES/tower.listing" >>"$WORK/expected.txt"
-lines_after "$before" | diff -u "$WORK/expected.txt" - >"$WORK/diff.txt" ||
+new_lines | diff -u "$WORK/expected.txt" - >"$WORK/diff.txt" ||
     fail "loading through the dialog prints otherwise: $(cat "$WORK/diff.txt")"
+missing="$WORK/no-such-rules.txt"
+click_canvas
+mark_console
+press ctrl+r
+wait_for_window "Load Rules"
+enter_file_name "$missing"
+wait_for_window_gone "Load Rules"
+wait_for_line "Cannot open $missing: previous rules kept"
+[ "$(new_lines)" = "Opening $missing
+Cannot open $missing: previous rules kept" ] || fail "Load Rules printed: $(new_lines)"
 echo "PASS"

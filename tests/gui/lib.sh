@@ -78,22 +78,29 @@ start_marrowick() {
     start_program "$@"
 }
 
-# Wait until the console has a line equal to $1 (exact), at most ${2:-15} s.
+# Console lines since the last mark_console (all of them before the first).
+SINCE=0
+mark_console() { SINCE=$(line_count); }
+new_lines() { lines_after "$SINCE"; }
+
+# Wait until the console has, since the last mark, a line equal to $1, at
+# most ${2:-15} s.
 wait_for_line() {
     local line=$1 limit=${2:-15} i
     for i in $(seq 1 $((limit * 10))); do
-        grep -qxF -- "$line" "$OUT" && return 0
+        new_lines | grep -qxF -- "$line" && return 0
         kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while waiting for \"$line\""
         sleep 0.1
     done
     fail "no line \"$line\" on the console within $limit s"
 }
 
-# Wait until the console has a line starting with $1, at most ${2:-15} s.
+# Wait until the console has, since the last mark, a line starting with $1,
+# at most ${2:-15} s.
 wait_for_prefix() {
     local prefix=$1 limit=${2:-15} i
     for i in $(seq 1 $((limit * 10))); do
-        grep -q -- "^$(printf '%s' "$prefix" | sed 's/[][\.*^$/]/\\&/g')" "$OUT" && return 0
+        new_lines | awk -v p="$prefix" 'index($0, p) == 1 { found = 1 } END { exit !found }' && return 0
         kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while waiting for \"$prefix...\""
         sleep 0.1
     done
@@ -208,13 +215,16 @@ pixel_difference() {
     compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }' || true
 }
 
-# Pixels of the canvas that are not the clear colour (0.3 grey = 76,76,76),
-# after waiting ${1:-0.5} s for the next frames.
-canvas_drawn_pixels() {
-    sleep "${1:-0.5}"
+# Screenshot of the canvas into file $1 (PNG), after the next frames.
+snapshot_canvas() {
+    sleep 0.3
     find_canvas
-    local geometry="${CANVAS_W}x${CANVAS_H}+${CANVAS_X}+${CANVAS_Y}"
-    snapshot "$geometry" "$WORK/canvas.png"
+    snapshot "${CANVAS_W}x${CANVAS_H}+${CANVAS_X}+${CANVAS_Y}" "$1"
+}
+
+# Pixels of the canvas that are not the clear colour (0.3 grey = 76,76,76).
+canvas_drawn_pixels() {
+    snapshot_canvas "$WORK/canvas.png"
     convert -size "${CANVAS_W}x${CANVAS_H}" xc:'rgb(76,76,76)' "$WORK/clear.png"
     pixel_difference "$WORK/canvas.png" "$WORK/clear.png"
 }
@@ -241,7 +251,7 @@ wait_for_window_gone() {
 # opens with the focus on its file list, so click its "File Name" field first:
 # the highest wide one-line field in the dialog's lower half.
 enter_file_name() {
-    local x y w h
+    local x y w h WINDOW X Y WIDTH HEIGHT SCREEN  # getwindowgeometry sets the last six
     eval "$(xdotool getwindowgeometry --shell "$DIALOG")"
     read -r x y w h < <(xwininfo -tree -id "$DIALOG" | awk -v half=$((Y + HEIGHT / 2)) '
         {

@@ -18,8 +18,8 @@ printf '%s\n' \
 cat "$FIXTURES/tower.listing" >>"$expected"
 diff -u "$expected" "$OUT" >"$WORK/diff.txt" || fail "start-up console differs: $(cat "$WORK/diff.txt")"
 
-eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-[ "$WIDTH" = 800 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, not 800x600"
+size=$(xdotool getwindowgeometry "$WINDOW" | awk '/Geometry:/ { print $2 }')
+[ "$size" = 800x600 ] || fail "the window is $size, not 800x600"
 find_buttons
 find_canvas
 [ "$CANVAS_W" -gt 400 ] && [ "$CANVAS_H" -gt 400 ] || fail "canvas only ${CANVAS_W}x${CANVAS_H}"
