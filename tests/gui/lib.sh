@@ -222,8 +222,10 @@ snapshot_canvas() {
     snapshot "${CANVAS_W}x${CANVAS_H}+${CANVAS_X}+${CANVAS_Y}" "$1"
 }
 
-# Pixels of the canvas that are not the clear colour (0.3 grey = 76,76,76).
+# Pixels of the canvas that are not the clear colour (0.3 grey = 76,76,76),
+# after waiting ${1:-0} s more.
 canvas_drawn_pixels() {
+    sleep "${1:-0}"
     snapshot_canvas "$WORK/canvas.png"
     convert -size "${CANVAS_W}x${CANVAS_H}" xc:'rgb(76,76,76)' "$WORK/clear.png"
     pixel_difference "$WORK/canvas.png" "$WORK/clear.png"
