@@ -18,6 +18,28 @@ void noteRedrawLimitHit()
     ++redrawLimitHits;
 }
 
+static int drawNesting = 0;
+static int redrawsLeft = 0;
+
+RedrawBudget::RedrawBudget()
+{
+    if (drawNesting++ == 0)
+        redrawsLeft = MAX_REDRAWS;
+}
+
+RedrawBudget::~RedrawBudget()
+{
+    --drawNesting;
+}
+
+bool RedrawBudget::take()
+{
+    if (redrawsLeft <= 0)
+        return false;
+    --redrawsLeft;
+    return true;
+}
+
 void recordDraw(int attributeIndex, float value)
 {
     if (learningEnabled && currentComponent && currentComponent->attributes.has(attributeIndex))

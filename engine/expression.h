@@ -33,20 +33,31 @@ float sumAbsolute(const Expression* params, int count, int start);
 // One learning event at an attribute site: draw with `draw()`, record the
 // value into currentComponent (while learning is on and the component has the
 // slot) and, while decision rules are on, draw again until they accept it or
-// MAX_REDRAWS redraws were rejected. Returns the kept value.
+// the redraws are spent. Returns the kept value.
 void recordDraw(int attributeIndex, float value);
 bool decisionAccepts(int attributeIndex);
+
+// The redraws of one draw are shared with the draws nested in its bounds,
+// rand(rand(a, b), c), so that nesting cannot multiply them.
+class RedrawBudget {
+public:
+    RedrawBudget();   // the outermost draw opens MAX_REDRAWS redraws
+    ~RedrawBudget();
+    bool take();      // false once they are spent
+};
 
 template <typename DrawFunction>
 float drawAtSite(int attributeIndex, DrawFunction draw)
 {
-    float value = 0;
-    for (int attempt = 0; attempt <= MAX_REDRAWS; ++attempt) {
-        value = draw();
+    RedrawBudget budget;
+    for (;;) {
+        const float value = draw();
         recordDraw(attributeIndex, value);
         if (decisionAccepts(attributeIndex))
             return value;
+        if (!budget.take()) {
+            noteRedrawLimitHit();
+            return value;
+        }
     }
-    noteRedrawLimitHit();
-    return value;
 }

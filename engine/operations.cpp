@@ -111,7 +111,7 @@ static void opSubdiv(const Action& action, BuildingComponent& comp,
             b.position[a] = run;
         float w;
         if (!isRelative(params[j]))
-            w = relativeValue(params[j]);
+            w = relativeValue(params[j]);  // the size fixed above
         else if (relative != 0.0f)
             w = (comp.size[a] - absolute) * relativeValue(params[j]) / relative;
         else

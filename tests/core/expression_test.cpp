@@ -161,6 +161,30 @@ TEST_F(ExpressionTest, RedrawLoopIsBoundedWhenNoDrawCanPass)
     releaseExpression(e);
 }
 
+TEST_F(ExpressionTest, NestedRandsShareOneRedrawBudget)
+{
+    decisionRules = {DecisionRule{{}, '-'}};
+    decisionRulesEnabled = true;
+    BuildingComponent comp;
+    currentComponent = &comp;
+    // rand(rand(rand(rand(0, 1), 1), 1), 1): redraws multiplied per level
+    // would take 1001^4 draws.
+    ExprToken inner = randCall(0, 1, 0);
+    for (int level = 1; level < 4; ++level) {
+        ExprToken outer = randCall(0, 1, level);
+        outer.call->params[0] = expr({inner});
+        inner = outer;
+    }
+    Expression e = expr({inner});
+    seedRandom(1);
+    const float v = evaluate(e);
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LE(v, 1.0f);
+    // The innermost spends the budget; each enclosing draw then gives up at once.
+    EXPECT_EQ(takeRedrawLimitHits(), 4);
+    releaseExpression(e);
+}
+
 TEST_F(ExpressionTest, CallOtherThanRandIsZeroAndDrawsNothing)
 {
     Expression e = expr({randCall(1, 2, 0)});
