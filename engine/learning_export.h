@@ -10,7 +10,8 @@
 
 constexpr const char* LEARNING_FILE = "out.arff";
 
-// Key 'n': create (or truncate) the file and write the header.
+// Key 'n': create (or truncate) the file and write the header. A file that
+// cannot be written is reported in one line (the labels would be lost).
 void startLearningFile(const std::string& path = LEARNING_FILE);
 
 // Keys '+' and '-': append one row per component of the shown building, in

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,6 +168,15 @@ TEST_F(CommandsTest, LearningKeysWriteTheArffFile)
     press('n');
     press('+');
     EXPECT_EQ(fileText("out.arff"), "@relation buildings\n@attribute class {+,-}\n@data\n+\n+\n");
+}
+
+TEST_F(CommandsTest, LearningFileThatCannotBeWrittenIsReported)
+{
+    ScratchDirectory scratch;
+    ASSERT_EQ(mkdir("out.arff", 0700), 0);
+    buildings.emplace_back(std::vector<BuildingComponent>{makeLot(0, 0, 0)});
+    EXPECT_EQ(press('n'), "Cannot create out.arff\n");
+    EXPECT_EQ(press('+'), "Cannot write out.arff: the labels were not saved\n");
 }
 
 TEST_F(CommandsTest, QReloadsTheGrammarLastLoaded)

@@ -147,10 +147,13 @@ TEST_F(DerivationTest, GuardsStopARunawayGrammarWithOneLine)
         const auto final = derive(*b.grammar, makeLot(0, 0, 0));
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line) << c.what;
         EXPECT_EQ(final.size(), c.kept) << c.what;
-        // The next derivation starts afresh.
+        // The next derivation starts afresh, also when driven step by step.
+        std::vector<BuildingComponent> active = {makeLot(0, 0, 0)}, stepped;
         ::testing::internal::CaptureStdout();
-        derive(*b.grammar, makeLot(0, 0, 0));
+        while (!active.empty())
+            deriveStep(*b.grammar, active, stepped);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line) << c.what;
+        EXPECT_EQ(stepped.size(), c.kept) << c.what;
     }
 }
 
