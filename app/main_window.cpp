@@ -208,6 +208,7 @@ long MainWindow::onCanvasLeftRelease(FXObject*, FXSelector, void*)
     return 1;
 }
 
+// Middle and right buttons do nothing but give the canvas the focus, as any click does.
 long MainWindow::onCanvasIgnore(FXObject*, FXSelector, void*)
 {
     canvas->setFocus();
