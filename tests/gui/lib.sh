@@ -66,6 +66,7 @@ start_program() {
     # shellcheck disable=SC2086
     env ${PROGRAM_ENV:-} "$PROGRAM" "$@" >"$OUT" 2>"$ERR" &
     PROGRAM_PID=$!
+    SINCE=0
     WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marrowick$' | head -n 1) ||
         fail "no window titled \"Marrowick\" appeared within 20 s"
     [ -n "$WINDOW" ] || fail "no window titled \"Marrowick\""
