@@ -144,31 +144,38 @@ find_canvas() {
     [ -n "${CANVAS_W:-}" ] || fail "cannot find the canvas in the window tree"
 }
 
-# The nine control-panel buttons, top to bottom: the only widget with nine
-# children. Sets BUTTON_X[1..9], BUTTON_Y[1..9] (centres, root coordinates)
-# and BUTTON_GEOMETRY[1..9] ("WxH+X+Y" for cropping screenshots).
+# The nine control-panel buttons, top to bottom: the only widget on the
+# screen with nine children, docked or floating. Sets BUTTON_X[1..9],
+# BUTTON_Y[1..9] (centres, root coordinates), BUTTON_GEOMETRY[1..9]
+# ("WxH+X+Y" for cropping screenshots), BUTTON_ID[1..9], and PANEL_X,
+# PANEL_Y, PANEL_W for the matrix that holds them, right under the panel's
+# title row.
 find_buttons() {
-    local tree
-    tree=$(xwininfo -tree -id "$WINDOW")
-    mapfile -t rows < <(printf '%s\n' "$tree" | awk '
-        / 9 children:/ { take = 9; next }
-        take > 0 {
-            for (i = 1; i <= NF; i++)
-                if ($i ~ /^[0-9]+x[0-9]+[+-][0-9]+[+-][0-9]+$/) {
-                    split($i, size, /[x+-]/)
-                    split(substr($(i + 1), 2), pos, /[+-]/)
-                    print pos[2], pos[1], size[1], size[2]
+    local rows
+    mapfile -t rows < <(xwininfo -root -tree | awk '
+        function geometry(line,    i, size, pos) {
+            n = split(line, f, " ")
+            for (i = 1; i <= n; i++)
+                if (f[i] ~ /^[0-9]+x[0-9]+[+-][0-9]+[+-][0-9]+$/) {
+                    split(f[i], size, /[x+-]/)
+                    split(substr(f[i + 1], 2), pos, /[+-]/)
+                    return pos[2] " " pos[1] " " size[1] " " size[2]
                 }
-            take--
-        }' | sort -n)
-    [ ${#rows[@]} -eq 9 ] || fail "cannot find the nine control-panel buttons (found ${#rows[@]})"
-    local k y x w h
-    BUTTON_X=() BUTTON_Y=() BUTTON_GEOMETRY=()
+        }
+        / 9 children:/ { print "panel", geometry(previous); take = 9; next }
+        take > 0 { split($0, id, " "); print "button", geometry($0), id[1]; take-- }
+        { previous = $0 }')
+    [ ${#rows[@]} -eq 10 ] || fail "cannot find the nine control-panel buttons"
+    read -r _ PANEL_Y PANEL_X PANEL_W _ <<<"${rows[0]}"
+    mapfile -t rows < <(printf '%s\n' "${rows[@]:1}" | sort -k2 -n)
+    local k y x w h id
+    BUTTON_X=() BUTTON_Y=() BUTTON_GEOMETRY=() BUTTON_ID=()
     for k in $(seq 1 9); do
-        read -r y x w h <<<"${rows[$((k - 1))]}"
+        read -r _ y x w h id <<<"${rows[$((k - 1))]}"
         BUTTON_X[$k]=$((x + w / 2))
         BUTTON_Y[$k]=$((y + h / 2))
         BUTTON_GEOMETRY[$k]="${w}x${h}+${x}+${y}"
+        BUTTON_ID[$k]=$id
     done
 }
 
