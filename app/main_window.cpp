@@ -45,7 +45,7 @@ void openGrammar(const std::string& path)
 
 // clang-format off
 FXDEFMAP(MainWindow) MainWindowMap[] = {
-    //________Message_Type______________ID________________________________________Message_Handler_______
+    //________Message_Type_____________ID________________________________Message_Handler_________
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_ABOUT,             MainWindow::onCmdAbout),
     FXMAPFUNC(SEL_PAINT,               MainWindow::ID_CANVAS,            MainWindow::onCanvasPaint),
     FXMAPFUNC(SEL_CONFIGURE,           MainWindow::ID_CANVAS,            MainWindow::onCanvasConfigure),
