@@ -86,6 +86,20 @@ MainWindow::MainWindow(FXApp* app)
     leftButtonDown = false;
 }
 
+// A control-panel button that never takes the keyboard focus: the command
+// keys typed after a click still reach the canvas, instead of pressing the
+// clicked button again (space and Enter activate a focused button).
+namespace {
+class PanelButton : public FXButton {
+public:
+    PanelButton(FXComposite* parent, const char* label, FXObject* target, FXSelector message)
+        : FXButton(parent, label, nullptr, target, message)
+    {
+    }
+    bool canFocus() const override { return false; }
+};
+}
+
 // Dock sites on all four sides; the panel docks at the right, floats in the
 // toolbar shell, and may dock only left or right.
 void MainWindow::buildControlPanel()
@@ -108,15 +122,15 @@ void MainWindow::buildControlPanel()
 
     FXMatrix* matrix = new FXMatrix(dockBar, 1, MATRIX_BY_COLUMNS | FRAME_THICK | FRAME_RAISED | LAYOUT_FILL_Y,
                                     0, 0, 0, 0, 10, 10, 10, 10, 4, 4);
-    new FXButton(matrix, "Turn Off Textures", nullptr, this, ID_TEXTURES);
-    new FXButton(matrix, "Turn Off Lights", nullptr, this, ID_LIGHTS);
-    new FXButton(matrix, "Turn Off Lines", nullptr, this, ID_LINES);
-    new FXButton(matrix, "Turn On Glow", nullptr, this, ID_GLOW);
-    new FXButton(matrix, "Generate Building", nullptr, this, ID_GENERATE_BUILDING);
-    new FXButton(matrix, "Generate City", nullptr, this, ID_GENERATE_CITY);
-    new FXButton(matrix, "Turn On Decision Rules", nullptr, this, ID_DECISION_RULES);
-    new FXButton(matrix, "Generate Prog", nullptr, this, ID_GENERATE_PROG);
-    new FXButton(matrix, "Disable Learning", nullptr, this, ID_LEARNING);
+    new PanelButton(matrix, "Turn Off Textures", this, ID_TEXTURES);
+    new PanelButton(matrix, "Turn Off Lights", this, ID_LIGHTS);
+    new PanelButton(matrix, "Turn Off Lines", this, ID_LINES);
+    new PanelButton(matrix, "Turn On Glow", this, ID_GLOW);
+    new PanelButton(matrix, "Generate Building", this, ID_GENERATE_BUILDING);
+    new PanelButton(matrix, "Generate City", this, ID_GENERATE_CITY);
+    new PanelButton(matrix, "Turn On Decision Rules", this, ID_DECISION_RULES);
+    new PanelButton(matrix, "Generate Prog", this, ID_GENERATE_PROG);
+    new PanelButton(matrix, "Disable Learning", this, ID_LEARNING);
 }
 
 // Quit ends the program, as closing the window through its frame does.
