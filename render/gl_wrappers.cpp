@@ -2,6 +2,7 @@
 
 #include "gpu/feedback_compat.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -113,11 +114,18 @@ char* readTextFile(const char* path)
     fseek(file, 0, SEEK_END);
     long size = ftell(file);
     rewind(file);
-    if (size >= 1) {
+    // A folder opens too; its end may lie at the largest offset, and reading
+    // it gives nothing. Neither is a text to allocate for.
+    if (size >= 1 && size < LONG_MAX)
         text = static_cast<char*>(malloc(size + 1));
+    if (text) {
         // Text mode may shrink line ends, so terminate after what was read.
         size_t got = fread(text, 1, size, file);
         text[got] = '\0';
+        if (got == 0) {
+            free(text);
+            text = nullptr;
+        }
     }
     fclose(file);
     return text;

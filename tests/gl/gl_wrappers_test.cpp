@@ -57,6 +57,12 @@ TEST(ReadTextFile, GivesWholeFileOrNull)
     EXPECT_EQ(readAll(empty.path.c_str()), "<null>");
     EXPECT_EQ(readAll("/nonexistent/shader.vert"), "<null>");
     EXPECT_EQ(readAll(nullptr), "<null>");
+    // A folder opens for reading, and on some file systems its end lies at
+    // the largest file offset: that is no size to allocate.
+    char folder[] = "/tmp/marrowick_glXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    EXPECT_EQ(readAll(folder), "<null>");
+    rmdir(folder);
 }
 
 TEST(Shader, CompilesFileAndReportsErrorsInItsLog)
