@@ -87,10 +87,9 @@ void keyCommand(char key, int, int)
     case 'n': startLearningFile(); break;
     case '+': labelBuilding('+'); break;
     case '-': labelBuilding('-'); break;
-    case '8':
-    case '9': benchmarkKey(key); break;
+    case '8': benchmarkKey(key); break;
     default:
-        // '5', 's' and 'g' (graphics card) are installed by the application.
+        // '5', 's', 'g' and '9' (graphics card) are installed by the application.
         if (KeyHandler handler = installed[static_cast<unsigned char>(key)])
             handler();
         break;

@@ -15,7 +15,7 @@ extern std::string grammarFileName;
 void keyCommand(char key, int x, int y);
 
 // Keys whose work lives outside this library (GL, window) are installed by the
-// application at start-up: '5', 's', 'g' (graphics card). Installing a null
+// application at start-up: '5', 's', 'g', '9' (graphics card). Installing a null
 // handler removes it; an uninstalled key does nothing.
 using KeyHandler = void (*)();
 void installKeyHandler(char key, KeyHandler handler);

@@ -115,4 +115,5 @@ void installGpuCommands()
     installKeyHandler('5', generateShader);
     installKeyHandler('s', runGpuBuilding);
     installKeyHandler('g', runGpuCity);
+    installKeyHandler('9', runGpuBenchmark);
 }

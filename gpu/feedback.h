@@ -45,6 +45,7 @@ void bindFeedbackVaryings(ShaderProgram* program);
 void generateShader();  // key '5'
 void runGpuBuilding();  // key 's'
 void runGpuCity();      // key 'g'
+void runGpuBenchmark(); // key '9': 50 runs of key 's' and their averages
 
 // The pass loop: draws `count` records from the send buffer through the
 // program for the given number of passes; returns the records now in send.

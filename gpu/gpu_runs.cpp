@@ -115,8 +115,15 @@ int runGpuDerivation(int count, int passes)
 }
 
 // Round to the nearest id; ids below zero (the engine's own symbols, "empty")
-// must not round up into the grammar's.
-static int roundedId(float value) { return int(std::floor(value + 0.5f)); }
+// must not round up into the grammar's. A NaN or a value far beyond any id a
+// table can hold (a broken shader's output) is no id at all, since converting
+// it to int is undefined.
+static const int NO_ID = -1000000;
+static int roundedId(float value)
+{
+    const float rounded = std::floor(value + 0.5f);
+    return rounded > float(NO_ID) && rounded < -float(NO_ID) ? int(rounded) : NO_ID;
+}
 
 BuildingComponent recordToComponent(const ComponentRecord& record)
 {
@@ -188,4 +195,12 @@ void runGpuCity()
         buildings.emplace_back(std::move(list));
     printGenerated(count, start);
     ShaderProgram::useNone();
+}
+
+// Without a program every run would print the same line and the averages
+// would count whatever building is on screen: say it once and stop.
+void runGpuBenchmark()
+{
+    if (haveFeedbackProgram())
+        benchmarkKey('9');
 }

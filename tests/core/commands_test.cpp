@@ -129,10 +129,12 @@ TEST_F(CommandsTest, BenchmarkKeysAverageFiftyRuns)
 
     calls = 0;
     installKeyHandler('s', countCall);
+    installKeyHandler('9', [] { benchmarkKey('9'); });
     out = press('9');
     EXPECT_EQ(calls, 50);
     EXPECT_EQ(out, "Average components: 1\nAverage times: 0\n");
     installKeyHandler('s', nullptr);
+    installKeyHandler('9', nullptr);
 }
 
 TEST_F(CommandsTest, LearningKeysWriteTheArffFile)

@@ -5,6 +5,7 @@ TEST_F(GpuCommands, RunKeysBeforeTheShaderSaySoAndDoNothing)
     buildings.clear();
     EXPECT_EQ(press('s'), "No shader program: press 5 to generate the shader first\n");
     EXPECT_EQ(press('g'), "No shader program: press 5 to generate the shader first\n");
+    EXPECT_EQ(press('9'), "No shader program: press 5 to generate the shader first\n");
     EXPECT_TRUE(buildings.empty());
 }
 
@@ -177,6 +178,14 @@ TEST(RecordToComponent, TextureIdZeroMeansNoneAndNamesComeFromTheTable)
     EXPECT_EQ(recordToComponent(engine).symbol, "finished");
     engine.position[3] = -3;
     EXPECT_EQ(recordToComponent(engine).symbol, "terminal");
+
+    // A broken shader's garbage ids name nothing.
+    for (float garbage : {NAN, INFINITY, -1e20f, 3e9f}) {
+        ComponentRecord broken = {{0, 0, 0, garbage}, {1, 1, 1, garbage}, {}, {}};
+        c = recordToComponent(broken);
+        EXPECT_EQ(c.symbol, "") << garbage;
+        EXPECT_EQ(c.texture, "") << garbage;
+    }
 }
 
 TEST_F(GpuCommands, TemplateOperationsBuildTheProcessorsBoxes)
