@@ -4,6 +4,7 @@
 
 #include "grammar/model.h"
 #include "grammar/parser.h"
+#include "tests/temp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +22,8 @@ inline std::FILE* textFile(const std::string& text)
     return file;
 }
 
-// The text as a file on disk, removed when the object goes.
-class GrammarFile {
-public:
-    explicit GrammarFile(const std::string& text)
-    {
-        char name[] = "/tmp/marrowick_grammar_XXXXXX";
-        int fd = mkstemp(name);
-        path_ = name;
-        if (fd >= 0) {
-            (void)!write(fd, text.data(), text.size());
-            close(fd);
-        }
-    }
-    ~GrammarFile() { std::remove(path_.c_str()); }
-    GrammarFile(const GrammarFile&) = delete;
-    GrammarFile& operator=(const GrammarFile&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+// Grammar text as a file on disk, removed when the object goes.
+using GrammarFile = TempFile;
 
 // One parse of a text: its status, what it printed and what it built.
 struct Parsed {

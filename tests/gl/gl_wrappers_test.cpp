@@ -1,6 +1,7 @@
 #include "render/gl_wrappers.h"
 
 #include "tests/gl/gl_context.h"
+#include "tests/temp_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,21 +12,6 @@
 
 namespace {
 
-// A file under the system's temporary folder, removed with the object.
-struct TempFile {
-    std::string path;
-    explicit TempFile(const std::string& contents)
-    {
-        char name[] = "/tmp/marrowick_glXXXXXX";
-        int fd = mkstemp(name);
-        path = name;
-        if (fd >= 0) {
-            (void)!write(fd, contents.data(), contents.size());
-            close(fd);
-        }
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-};
 
 std::string readAll(const char* path)
 {
@@ -53,8 +39,8 @@ TEST(ReadTextFile, GivesWholeFileOrNull)
 {
     TempFile crlf("line one\r\nline two\r\n");
     TempFile empty("");
-    EXPECT_EQ(readAll(crlf.path.c_str()), "line one\r\nline two\r\n");
-    EXPECT_EQ(readAll(empty.path.c_str()), "<null>");
+    EXPECT_EQ(readAll(crlf.path().c_str()), "line one\r\nline two\r\n");
+    EXPECT_EQ(readAll(empty.path().c_str()), "<null>");
     EXPECT_EQ(readAll("/nonexistent/shader.vert"), "<null>");
     EXPECT_EQ(readAll(nullptr), "<null>");
     // A folder opens for reading, and on some file systems its end lies at
@@ -70,8 +56,8 @@ TEST(Shader, CompilesFileAndReportsErrorsInItsLog)
     REQUIRE_GL_CONTEXT();
     TempFile good(VERTEX_SOURCE);
     TempFile bad("#version 120\nvoid main() { gl_Position = undeclared; }\n");
-    Shader goodShader(GL_VERTEX_SHADER, good.path);
-    Shader badShader(GL_VERTEX_SHADER, bad.path);
+    Shader goodShader(GL_VERTEX_SHADER, good.path());
+    Shader badShader(GL_VERTEX_SHADER, bad.path());
     EXPECT_EQ(shaderStatus(goodShader), GL_TRUE);
     EXPECT_EQ(goodShader.getInfoLog(), "");
     EXPECT_EQ(shaderStatus(badShader), GL_FALSE);
@@ -83,9 +69,9 @@ TEST(Shader, MissingOrEmptyFileSaysSoInItsLog)
     REQUIRE_GL_CONTEXT();
     TempFile empty("");
     Shader missing(GL_FRAGMENT_SHADER, "/nonexistent/pass.frag");
-    Shader blank(GL_FRAGMENT_SHADER, empty.path);
+    Shader blank(GL_FRAGMENT_SHADER, empty.path());
     EXPECT_EQ(missing.getInfoLog(), "cannot read shader file /nonexistent/pass.frag");
-    EXPECT_EQ(blank.getInfoLog(), "cannot read shader file " + empty.path);
+    EXPECT_EQ(blank.getInfoLog(), "cannot read shader file " + empty.path());
     EXPECT_EQ(shaderStatus(missing), GL_FALSE);
 }
 
@@ -97,7 +83,7 @@ TEST(Shader, LongInfoLogIsCutAt3999Characters)
         source += "gl_Position = undeclaredVariableNumber" + std::to_string(i) + ";\n";
     source += "}\n";
     TempFile file(source);
-    Shader shader(GL_VERTEX_SHADER, file.path);
+    Shader shader(GL_VERTEX_SHADER, file.path());
     GLint fullLength = 0;
     glGetShaderiv(shader.getId(), GL_INFO_LOG_LENGTH, &fullLength);
     ASSERT_GT(fullLength, INFO_LOG_SIZE);
@@ -110,7 +96,7 @@ TEST(ShaderProgram, CreateProgramLinksAndUseSwitchesPrograms)
     TempFile vert(VERTEX_SOURCE), frag(FRAGMENT_SOURCE);
     Shader* vertex = nullptr;
     Shader* fragment = nullptr;
-    ShaderProgram* program = createProgram(vert.path.c_str(), frag.path.c_str(), vertex, fragment);
+    ShaderProgram* program = createProgram(vert.path().c_str(), frag.path().c_str(), vertex, fragment);
     ASSERT_NE(vertex, nullptr);
     ASSERT_NE(fragment, nullptr);
 
@@ -147,7 +133,7 @@ TEST(ShaderProgram, FailedLinkIsReportedInItsLog)
     TempFile frag("#version 120\nvarying vec4 absentFromVertex;\n"
                   "void main() { gl_FragColor = absentFromVertex; }\n");
     Shader *vertex = nullptr, *fragment = nullptr;
-    ShaderProgram* program = createProgram(vert.path.c_str(), frag.path.c_str(), vertex, fragment);
+    ShaderProgram* program = createProgram(vert.path().c_str(), frag.path().c_str(), vertex, fragment);
     GLint linked = GL_TRUE;
     glGetProgramiv(program->getId(), GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_FALSE);
