@@ -35,6 +35,11 @@ void generateBuilding()
               << " ms\n";
 }
 
+BuildingComponent cityLot(int i, int j)
+{
+    return makeLot((i - 2) * LOT_SPACING, 0, (j - 2) * LOT_SPACING);
+}
+
 // Lot (i, j) lies at ((i - 2) * 35, 0, (j - 2) * 35); buildings are i-major.
 void generateCity()
 {
@@ -44,8 +49,9 @@ void generateCity()
     buildings.reserve(cityGridSize * cityGridSize);
     for (int i = 0; i < cityGridSize; ++i)
         for (int j = 0; j < cityGridSize; ++j) {
-            const BuildingComponent lot = makeLot((i - 2) * LOT_SPACING, 0, (j - 2) * LOT_SPACING);
-            buildings.emplace_back(derive(loadedGrammar, lot));
+            buildings.emplace_back(derive(loadedGrammar, cityLot(i, j)));
+            buildings.back().lot[0] = i;
+            buildings.back().lot[1] = j;
         }
     const unsigned elapsed = tickCount() - start;
     unsigned long total = 0;

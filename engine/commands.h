@@ -2,6 +2,8 @@
 // toggle buttons arrives here as one character.
 #pragma once
 
+#include "engine/component.h"
+
 #include <string>
 
 constexpr int cityGridSize = 6;      // lots per side of a city
@@ -22,6 +24,9 @@ void installKeyHandler(char key, KeyHandler handler);
 
 void generateBuilding();  // key ' '
 void generateCity();      // key 'c'
+
+// The axiom of city lot (i, j), 0 <= i, j < cityGridSize: i along x, j along z.
+BuildingComponent cityLot(int i, int j);
 
 // Keys '8' and '9': 50 runs of key ' ' or 's', then the two average lines.
 void benchmarkKey(char key);

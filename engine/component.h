@@ -51,6 +51,7 @@ BuildingComponent makeLot(float x, float y, float z);
 struct Building {
     std::vector<BuildingComponent> components;  // in the order the derivation finished them
     float bounds[6];                            // min x, y, z, then max x, y, z
+    int lot[2] = {-1, -1};  // grid indices along x and z of its city lot; -1 for a lone building
 
     explicit Building(std::vector<BuildingComponent> list);
     void computeBounds();

@@ -191,8 +191,12 @@ void runGpuCity()
         if (lot >= 0 && lot < lots)
             perLot[lot].push_back(recordToComponent(readbackRecords[k]));
     }
-    for (std::vector<BuildingComponent>& list : perLot)
-        buildings.emplace_back(std::move(list));
+    // Start record i stands at grid (i % side, i / side) along x and z.
+    for (int lot = 0; lot < lots; lot++) {
+        buildings.emplace_back(std::move(perLot[lot]));
+        buildings.back().lot[0] = lot % side;
+        buildings.back().lot[1] = lot / side;
+    }
     printGenerated(count, start);
     ShaderProgram::useNone();
 }

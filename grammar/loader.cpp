@@ -3,6 +3,7 @@
 
 #include "engine/commands.h"
 #include "grammar/parser.h"
+#include "grammar/scanner.h"
 
 #include <sys/stat.h>
 
@@ -16,7 +17,7 @@ static bool isDirectory(std::FILE* file)
     return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-void loadGrammar(const std::string& path)
+bool loadGrammar(const std::string& path, bool verbose)
 {
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file && isDirectory(file)) {
@@ -25,15 +26,19 @@ void loadGrammar(const std::string& path)
     }
     if (!file) {
         std::printf("File not found.\n");
-        return;
+        return false;
     }
     grammarFileName = path;
     clearGrammar();
-    if (parseGrammar(file, loadedGrammar) == PARSE_OK)
-        printGrammar(loadedGrammar);
-    else
+    scannerNotes = verbose;
+    const bool loaded = parseGrammar(file, loadedGrammar) == PARSE_OK;
+    scannerNotes = true;
+    if (!loaded)
         std::printf("Error in parsing\n");
+    else if (verbose)
+        printGrammar(loadedGrammar);
     std::fclose(file);
+    return loaded;
 }
 
 void clearGrammar()

@@ -5,8 +5,10 @@
 
 #include <string>
 
-// Replace the loaded grammar by the file's; report on standard output.
-void loadGrammar(const std::string& path);
+// Replace the loaded grammar by the file's; report on standard output. A
+// quiet load (verbose false) reports only failures: no listing and none of
+// the scanner's notes. True when it loaded.
+bool loadGrammar(const std::string& path, bool verbose = true);
 
 // Release everything the loaded grammar owns and leave it empty.
 void clearGrammar();

@@ -17,6 +17,11 @@ constexpr int TOKEN_OPERATION = 258;   // value: operation id 0 to 14
 constexpr int TOKEN_IDENTIFIER = 259;  // value: the matched text
 constexpr int TOKEN_NUMBER = 262;      // value: a float
 
+// Whether the scanner writes its notes to standard output: the "!!" line of
+// a number with a leading "~" and the echo of characters that start no
+// token. On by default; the loader turns them off for a quiet load.
+extern bool scannerNotes;
+
 // Start scanning `input` from where it stands, discarding any text still
 // buffered from an earlier input.
 void startScanner(std::FILE* input);

@@ -1,0 +1,8 @@
+// `marrowick generate`: buildings made without a window, for pipelines.
+#pragma once
+
+#include "app/command_line.h"
+
+// Generates what the options ask for and reports on standard output.
+// Returns the exit status: 0 done, 1 the grammar did not load.
+int runGenerate(const GenerateOptions& options);

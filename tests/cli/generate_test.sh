@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# `marrowick generate` without any display: the summary, a quiet grammar
+# load, the same output for the same seed, and the exit status of each
+# failure with its one line.
+source "$(dirname "$0")/../gui/lib.sh" "$1"
+unset DISPLAY
+
+# Runs the program with the given arguments; sets STATUS, output in $WORK/out and $WORK/err.
+run() {
+    STATUS=0
+    timeout 60 "$PROGRAM" "$@" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+}
+
+# Output without the times, which vary from run to run.
+untimed() { sed 's/ in [0-9]* ms$//' "$WORK/out"; }
+
+run generate --seed 7 grammars/townhouse.grammar
+[ "$STATUS" = 0 ] || fail "generate exits with $STATUS: $(cat "$WORK/err")"
+[ ! -s "$WORK/err" ] || fail "generate writes errors: $(cat "$WORK/err")"
+# One line: no listing, no scanner notes ("!!" lines of the "~" numbers).
+[ "$(wc -l <"$WORK/out")" = 1 ] || fail "generate prints more than its summary: $(head -n 5 "$WORK/out")"
+grep -qE '^Generated [0-9]+ components on 1 lot in [0-9]+ ms$' "$WORK/out" || fail "summary: $(cat "$WORK/out")"
+first=$(untimed)
+run generate --seed 7 grammars/townhouse.grammar
+[ "$(untimed)" = "$first" ] || fail "seed 7 gives \"$first\", then \"$(untimed)\""
+
+run generate --seed 7 --city grammars/townhouse.grammar
+[ "$STATUS" = 0 ] || fail "--city exits with $STATUS"
+grep -qE '^Generated [0-9]+ components on 36 lots in [0-9]+ ms$' "$WORK/out" || fail "city summary: $(cat "$WORK/out")"
+
+run generate --help
+[ "$STATUS" = 0 ] || fail "generate --help exits with $STATUS"
+for word in "Usage: marrowick generate" --seed --city GRAMMAR "Exit status"; do
+    grep -qF -- "$word" "$WORK/out" || fail "generate --help does not mention $word"
+done
+
+# Failures: status, and the line that says why.
+printf '1: lot -> Size(1, 2\nend\n' >"$WORK/broken.grammar"
+while IFS='|' read -r expected stream line args; do
+    # shellcheck disable=SC2086
+    run generate $args
+    [ "$STATUS" = "$expected" ] || fail "generate $args exits with $STATUS, not $expected"
+    grep -qF -- "$line" "$WORK/$stream" || fail "generate $args: no \"$line\" in: $(cat "$WORK/$stream")"
+done <<CASES
+1|out|File not found.|$WORK/missing.grammar
+1|out|File not found.|$WORK
+1|out|Error in parsing|$WORK/broken.grammar
+2|err|GRAMMAR is required|
+2|err|--seed needs a whole number|--seed -3 grammars/townhouse.grammar
+2|err|not expected: --bogus|--bogus grammars/townhouse.grammar
+2|err|not expected: b.grammar|a.grammar b.grammar
+CASES
+echo "PASS"
