@@ -90,17 +90,22 @@ static void setEngineSymbolIds(ShaderProgram* program)
     glUseProgram(previous);
 }
 
-void generateShader()
+void releaseFeedbackProgram()
 {
-    std::cout << "Generating the shader" << std::endl;
-    writeGeometryShader(GENERATED_SHADER_PATH, loadedGrammar);
-
     delete feedbackProgram;
     feedbackProgram = nullptr;
     for (Shader** slot : {&feedbackVertexShader, &feedbackFragmentShader, &feedbackGeometryShader}) {
         delete *slot;
         *slot = nullptr;
     }
+}
+
+void generateShader()
+{
+    std::cout << "Generating the shader" << std::endl;
+    writeGeometryShader(GENERATED_SHADER_PATH, loadedGrammar);
+
+    releaseFeedbackProgram();
     feedbackProgram = buildFeedbackProgram("shaders/pass.vert", "shaders/pass.frag",
                                            GENERATED_SHADER_PATH, feedbackVertexShader,
                                            feedbackFragmentShader, feedbackGeometryShader);

@@ -43,6 +43,7 @@ ShaderProgram* buildFeedbackProgram(const std::string& vertexPath, const std::st
 void bindFeedbackVaryings(ShaderProgram* program);
 
 void generateShader();  // key '5'
+void releaseFeedbackProgram();  // back to no program, as before the first key '5'
 void runGpuBuilding();  // key 's'
 void runGpuCity();      // key 'g'
 void runGpuBenchmark(); // key '9': 50 runs of key 's' and their averages

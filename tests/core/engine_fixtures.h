@@ -2,8 +2,11 @@
 // state, a scratch working directory and a generator seeded to a chosen draw.
 #pragma once
 
+#include "engine/commands.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"
+#include "engine/view_state.h"
+#include "grammar/loader.h"
 #include "engine/random.h"
 #include "rules/decision_rules.h"
 
@@ -162,6 +165,12 @@ protected:
         buildings.clear();
         currentComponent = nullptr;
         derivationLimits = DerivationLimits();
+        clearGrammar();
+        grammarFileName.clear();
+        attributeCount = 0;
+        texturesOn = lightsOn = linesOn = true;
+        glowOn = zoomMode = false;
+        resetView();
     }
     void TearDown() override { SetUp(); }
 };

@@ -64,6 +64,8 @@ protected:
     {
         REQUIRE_GL_CONTEXT();
         seedRandom(1);
+        releaseFeedbackProgram();  // every test starts before key '5'
+        buildings.clear();
     }
 
     // Loads the grammar as the program's grammar; released by the fixture.
