@@ -139,7 +139,7 @@ TEST_F(CommandsTest, BenchmarkKeysAverageFiftyRuns)
 
 TEST_F(CommandsTest, LearningKeysWriteTheArffFile)
 {
-    ScratchDirectory scratch;
+    WorkingFolder scratch;
     attributeCount = 3;
     press('n');
     const std::string header = "@relation buildings\n@attribute att0 real\n@attribute att1 real\n"
@@ -174,7 +174,7 @@ TEST_F(CommandsTest, LearningKeysWriteTheArffFile)
 
 TEST_F(CommandsTest, LearningFileThatCannotBeWrittenIsReported)
 {
-    ScratchDirectory scratch;
+    WorkingFolder scratch;
     ASSERT_EQ(mkdir("out.arff", 0700), 0);
     buildings.emplace_back(std::vector<BuildingComponent>{makeLot(0, 0, 0)});
     EXPECT_EQ(press('n'), "Cannot create out.arff\n");
@@ -186,7 +186,7 @@ TEST_F(CommandsTest, QReloadsTheGrammarLastLoaded)
     grammarFileName.clear();
     EXPECT_EQ(press('q'), "File not found.\n");
 
-    ScratchDirectory scratch;
+    WorkingFolder scratch;
     writeText("tower.grammar", "1: lot -> Size(1^, 30, 1^) { tower }\n2: tower -> Texture(brick.bmp)\nend\n");
     ::testing::internal::CaptureStdout();
     loadGrammar("tower.grammar");

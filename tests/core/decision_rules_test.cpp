@@ -10,7 +10,7 @@ using DecisionRulesTest = EngineTest;
 
 std::vector<DecisionRule> rulesFrom(const std::string& text)
 {
-    ScratchDirectory scratch;
+    WorkingFolder scratch;
     writeText("rules.txt", text);
     std::vector<DecisionRule> rules;
     EXPECT_TRUE(readDecisionRules("rules.txt", rules)) << text;
@@ -77,7 +77,7 @@ TEST_F(DecisionRulesTest, ReadingStopsAtTheDefaultRuleOrFailsOnAMalformedFile)
     EXPECT_EQ(rules[0].classLabel, '+');
     EXPECT_EQ(rules[1].classLabel, '-');
 
-    ScratchDirectory scratch;
+    WorkingFolder scratch;
     std::vector<DecisionRule> read;
     EXPECT_FALSE(readDecisionRules("missing.txt", read));
     for (const char* text : {"", "1 0 <= 0.5 +\n", "1 0 <= 0.5", "2 0 <= 0.5 +\n0 -\n",
@@ -89,7 +89,7 @@ TEST_F(DecisionRulesTest, ReadingStopsAtTheDefaultRuleOrFailsOnAMalformedFile)
 
 TEST_F(DecisionRulesTest, ConvertsARealLearnerListing)
 {
-    ScratchDirectory scratch;
+    WorkingFolder scratch;
     EXPECT_EQ(convertRules(LISTING, "temp.txt"), ConversionResult::Converted);
     EXPECT_EQ(fileText("temp.txt"), "2 2 <= 14.9753 0 >= 0.300604 +\n1 1 <= -1.01495 +\n0 -\n");
 }
@@ -117,7 +117,7 @@ TEST_F(DecisionRulesTest, ConversionCasesAndFaults)
         {"short class word", "JRIP rules:\n===\n => + (1/0)\nNumber\n", ConversionResult::Malformed, "old"},
         {"empty file", "", ConversionResult::NoRules, "old"},
     };
-    ScratchDirectory scratch;
+    WorkingFolder scratch;
     for (const Case& c : cases) {
         writeText("listing.txt", c.listing);
         writeText("temp.txt", "old");
@@ -129,7 +129,7 @@ TEST_F(DecisionRulesTest, ConversionCasesAndFaults)
 
 TEST_F(DecisionRulesTest, LoadRulesReplacesTheRulesOrKeepsThePreviousOnes)
 {
-    ScratchDirectory scratch;
+    WorkingFolder scratch;
     ::testing::internal::CaptureStdout();
     loadRules(LISTING);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Opening " + LISTING + "\n");

@@ -28,7 +28,7 @@ std::string symbols(const std::vector<BuildingComponent>& components)
 
 TEST_F(DerivationTest, EmptyGrammarReturnsTheAxiom)
 {
-    GrammarBuilder b;
+    TestGrammar b;
     const auto final = derive(*b.grammar, makeLot(0, 0, 0));
     ASSERT_EQ(final.size(), 1u);
     EXPECT_EQ(final[0].symbol, "lot");
@@ -38,11 +38,11 @@ TEST_F(DerivationTest, EmptyGrammarReturnsTheAxiom)
 
 TEST_F(DerivationTest, DepthFirstWithEveryMatchingRuleApplied)
 {
-    GrammarBuilder b;
+    TestGrammar b;
     // lot -> Size(5, 5, 5): in place, seen by the next rule's requirement.
-    b.rule("lot").then({action(OP_SIZE, {expr({num(5)}), expr({num(5)}), expr({num(5)})})});
+    b.rule("lot").then({action(OP_SIZE, {value(5), value(5), value(5)})});
     b.rule("lot", expr({var("Scope.sx"), num(5), op('=')}))
-        .then({action(OP_SUBDIV, {expr({var("X")}), expr({rel(1)}), expr({rel(1)})}, {"a", "b"})});
+        .then({action(OP_SUBDIV, {name("X"), expr({rel(1)}), expr({rel(1)})}, {"a", "b"})});
     b.rule("lot").then({replace("c")});
     b.rule("b").then({replace("b2")});
     b.rule("zzz").then({replace("never")});
@@ -55,7 +55,7 @@ TEST_F(DerivationTest, DepthFirstWithEveryMatchingRuleApplied)
 
 TEST_F(DerivationTest, RequirementMustBeGreaterThanZero)
 {
-    GrammarBuilder b;
+    TestGrammar b;
     b.rule("lot", expr({var("Scope.sx"), num(10), op('>')})).then({replace("wide")});
     struct Case {
         float width;
@@ -68,7 +68,7 @@ TEST_F(DerivationTest, RequirementMustBeGreaterThanZero)
 
 TEST_F(DerivationTest, StochasticChoiceComparesStrictlyWithCumulativeProbabilities)
 {
-    GrammarBuilder b;
+    TestGrammar b;
     b.rule("lot").then({replace("first")}, 0.3f, 2).then({replace("second")}, 1.0f);
     b.rule("short").then({replace("first")}, 0.3f, 3).then({replace("second")}, 0.6f);
     struct Case {
@@ -97,7 +97,7 @@ TEST_F(DerivationTest, StochasticChoiceComparesStrictlyWithCumulativeProbabiliti
 
 TEST_F(DerivationTest, RuleWithoutProbabilitiesRunsItsFirstAlternativeAndDrawsNothing)
 {
-    GrammarBuilder b;
+    TestGrammar b;
     b.rule("lot").then({replace("first")}).then({replace("second")}, 0.5f);
     seedRandom(8);
     const int next = nextRandom();
@@ -108,7 +108,7 @@ TEST_F(DerivationTest, RuleWithoutProbabilitiesRunsItsFirstAlternativeAndDrawsNo
 
 TEST_F(DerivationTest, DecisionRulesSteerTheChoiceOfAlternative)
 {
-    GrammarBuilder b;
+    TestGrammar b;
     b.rule("lot").then({replace("low")}, 0.5f, 0).then({replace("high")}, 1.0f);
     decisionRules = {DecisionRule{{DecisionSet{0, ">=", 0.5f}}, '+'}, DecisionRule{{}, '-'}};
     decisionRulesEnabled = true;
@@ -131,16 +131,12 @@ TEST_F(DerivationTest, GuardsStopARunawayGrammarWithOneLine)
         {"endless growth", 5000000, 100, {replace("lot"), replace("done")}, 98,
          "Derivation stopped at 100 components: the grammar does not terminate\n"},
         {"endless tiling", 5000000, 100,
-         {action(OP_REPEAT, {expr({var("X")}), expr({num(1e-7f)})}, {"tile"})}, 0,
+         {action(OP_REPEAT, {name("X"), value(1e-7f)}, {"tile"})}, 0,
          "Derivation stopped at 100 components: the grammar does not terminate\n"},
     };
     for (const Case& c : cases) {
-        GrammarBuilder b;
-        b.rule("lot");
-        ActionListSet& set = *b.grammar->rules[0].actionLists;
-        set.listCount = 1;
-        for (const Action& a : c.actions)
-            set.lists[0].actions[set.lists[0].actionCount++] = a;
+        TestGrammar b;
+        b.rule("lot").then(c.actions);
         derivationLimits.rewrites = c.rewrites;
         derivationLimits.components = c.components;
         ::testing::internal::CaptureStdout();
@@ -159,7 +155,7 @@ TEST_F(DerivationTest, GuardsStopARunawayGrammarWithOneLine)
 
 TEST_F(DerivationTest, IgnoredFaultsAreReportedOnceWhenTheDerivationEnds)
 {
-    GrammarBuilder b;
+    TestGrammar b;
     b.rule("lot").then({action(OP_POP, {}), replace("a"), replace("a")});
     b.rule("a").then({replace("b")}, 0.5f, 1).then({replace("b")}, 1.0f);
     decisionRules = {DecisionRule{{}, '-'}};
@@ -173,8 +169,8 @@ TEST_F(DerivationTest, IgnoredFaultsAreReportedOnceWhenTheDerivationEnds)
 
 TEST_F(DerivationTest, StepsDriveTheSameDerivation)
 {
-    GrammarBuilder b;
-    b.rule("lot").then({action(OP_SUBDIV, {expr({var("X")}), expr({rel(1)}), expr({rel(1)})}, {"a", "b"})});
+    TestGrammar b;
+    b.rule("lot").then({action(OP_SUBDIV, {name("X"), expr({rel(1)}), expr({rel(1)})}, {"a", "b"})});
     b.rule("a").then({replace("c")}, 0.5f, 0).then({replace("d")}, 1.0f);
     seedRandom(4);
     const auto whole = derive(*b.grammar, makeLot(0, 0, 0));

@@ -46,7 +46,7 @@ TEST_F(ExpressionTest, DivisionByZeroGivesInfinity)
 
 TEST_F(ExpressionTest, UnsetVariableReadsZeroAndIsInserted)
 {
-    EXPECT_EQ(evaluate(expr({var("height")})), 0.0f);
+    EXPECT_EQ(evaluate(name("height")), 0.0f);
     ASSERT_EQ(ScopeVariables.count("height"), 1u);
     EXPECT_EQ(ScopeVariables["height"], 0.0f);
     ScopeVariables["height"] = 7.5f;
@@ -55,7 +55,7 @@ TEST_F(ExpressionTest, UnsetVariableReadsZeroAndIsInserted)
 
 TEST_F(ExpressionTest, RelativeHelpersSplitParameters)
 {
-    const Expression params[4] = {expr({var("X")}), expr({num(2)}), expr({rel(1)}),
+    const Expression params[4] = {name("X"), value(2), expr({rel(1)}),
                                    expr({rel(3), num(1), op('+')})};
     EXPECT_TRUE(isRelative(params[2]));
     EXPECT_FALSE(isRelative(params[3]));

@@ -44,7 +44,7 @@ TEST_F(LearningLoopTest, LearnedRulesSteerLaterBuildings)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "runs once, in the plain build";
 #endif
-    ScratchDirectory scratch;
+    WorkingFolder scratch;
     attributeCount = 0;
     ::testing::internal::CaptureStdout();
     loadGrammar(std::string(SOURCE_DIR) + "/tests/fixtures/learning.grammar");

@@ -1,9 +1,6 @@
-#include "engine/commands.h"
-#include "engine/engine_state.h"
 #include "grammar/loader.h"
-#include "grammar_support.h"
 
-#include <gtest/gtest.h>
+#include "engine_fixtures.h"
 
 #include <string>
 
@@ -17,16 +14,7 @@ std::string load(const std::string& path)
     return testing::internal::GetCapturedStdout();
 }
 
-class Loading : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        clearGrammar();
-        attributeCount = 0;
-        grammarFileName.clear();
-    }
-    void TearDown() override { clearGrammar(); }
-};
+using Loading = EngineTest;
 
 const char* const EXAMPLE_LISTING =
     "!!00.1\n"
@@ -82,7 +70,7 @@ TEST_F(Loading, ExampleGrammarListsExactly)
 
 TEST_F(Loading, ListingDetails)
 {
-    GrammarFile file("1: a : x -> Size : 0.3333333 -> Comp : 0.25 -> RX(1, 2) { b | c } : 0.125 end");
+    TempFile file("1: a : x -> Size : 0.3333333 -> Comp : 0.25 -> RX(1, 2) { b | c } : 0.125 end");
     EXPECT_EQ(load(file.path()),
               "Predecessor: a\n"
               "\tHas a requirement with 1 operands.\n"
@@ -100,10 +88,10 @@ TEST_F(Loading, ListingDetails)
 
 TEST_F(Loading, MissingFileChangesNothing)
 {
-    GrammarFile good("1: a -> Size end");
+    TempFile good("1: a -> Size end");
     load(good.path());
-    const std::string dir = testing::TempDir();
-    for (const std::string& path : {std::string("/nonexistent/x.grammar"), dir}) {
+    const TempFolder folder;
+    for (const std::string& path : {std::string("/nonexistent/x.grammar"), folder.path().string()}) {
         EXPECT_EQ(load(path), "File not found.\n") << path;
         EXPECT_EQ(loadedGrammar.ruleCount, 1) << path;
         EXPECT_EQ(grammarFileName, good.path()) << path;
@@ -112,8 +100,8 @@ TEST_F(Loading, MissingFileChangesNothing)
 
 TEST_F(Loading, FailedLoadLeavesNoGrammarAndTheNextLoadWorks)
 {
-    GrammarFile good("1: a -> Size(rand) end");
-    GrammarFile bad("1: a -> Size(rand) ; end");
+    TempFile good("1: a -> Size(rand) end");
+    TempFile bad("1: a -> Size(rand) ; end");
     load(good.path());
     ASSERT_EQ(loadedGrammar.ruleCount, 1);
 
@@ -121,7 +109,7 @@ TEST_F(Loading, FailedLoadLeavesNoGrammarAndTheNextLoadWorks)
     EXPECT_EQ(loadedGrammar.ruleCount, 0);
     EXPECT_EQ(grammarFileName, bad.path());  // key 'q' reloads it once mended
 
-    GrammarFile tooMany("1: a -> Size {a|b|c|d|e|f|g|h|i|j|k} end");
+    TempFile tooMany("1: a -> Size {a|b|c|d|e|f|g|h|i|j|k} end");
     EXPECT_EQ(load(tooMany.path()), "too many successor names (limit is 10)\nError in parsing\n");
 
     EXPECT_EQ(load(good.path()).rfind("Predecessor: a\n", 0), 0u);
@@ -134,8 +122,8 @@ TEST_F(Loading, TextAfterEndIsNeverReadAndDoesNotLeak)
 {
     // Unknown characters would be echoed if scanned, and a pending rule would
     // turn up in the next load.
-    GrammarFile first("1: a -> Size end # $ 2: leaked -> Size end");
-    GrammarFile second("1: b -> Comp end");
+    TempFile first("1: a -> Size end # $ 2: leaked -> Size end");
+    TempFile second("1: b -> Comp end");
     EXPECT_EQ(load(first.path()).find_first_of("#$"), std::string::npos);
     ASSERT_EQ(loadedGrammar.ruleCount, 1);
     load(second.path());
@@ -145,9 +133,9 @@ TEST_F(Loading, TextAfterEndIsNeverReadAndDoesNotLeak)
 
 TEST_F(Loading, TruncatedFileFailsAtEndOfInput)
 {
-    GrammarFile first("1: a -> Size");
+    TempFile first("1: a -> Size");
     EXPECT_EQ(load(first.path()), "syntax error\nError in parsing\n");
-    GrammarFile second("1: b -> Comp end");
+    TempFile second("1: b -> Comp end");
     load(second.path());
     EXPECT_EQ(loadedGrammar.ruleCount, 1);
 }

@@ -48,28 +48,28 @@ TEST_F(OperationsTest, SubdivSplitsAlongTheAxisInOrder)
         std::initializer_list<Part> parts;
     } cases[] = {
         {"Y 2, 1^, 1^ of 10",
-         action(OP_SUBDIV, {expr({var("Y")}), expr({num(2)}), expr({rel(1)}), expr({rel(1)})},
+         action(OP_SUBDIV, {name("Y"), value(2), expr({rel(1)}), expr({rel(1)})},
                 {"A", "B", "C"}),
          box(0, 5, 0, 4, 10, 4), 1, {{"A", 5, 2}, {"B", 7, 4}, {"C", 11, 4}}},
         {"X 3, 3 of 10 leaves 4 empty",
-         action(OP_SUBDIV, {expr({var("X")}), expr({num(3)}), expr({num(3)})}, {"A", "B"}),
+         action(OP_SUBDIV, {name("X"), value(3), value(3)}, {"A", "B"}),
          box(1, 0, 0, 10, 2, 2), 0, {{"A", 1, 3}, {"B", 4, 3}}},
         {"empty parts make a gap",
-         action(OP_SUBDIV, {expr({var("Z")}), expr({rel(1)}), expr({num(2)}), expr({rel(1)})},
+         action(OP_SUBDIV, {name("Z"), expr({rel(1)}), value(2), expr({rel(1)})},
                 {"A", "empty", "C"}),
          box(0, 0, 0, 2, 2, 10), 2, {{"A", 0, 4}, {"C", 6, 4}}},
         {"unknown axis falls back to X",
-         action(OP_SUBDIV, {expr({var("W")}), expr({rel(1)}), expr({rel(3)})}, {"A", "B"}),
+         action(OP_SUBDIV, {name("W"), expr({rel(1)}), expr({rel(3)})}, {"A", "B"}),
          box(0, 0, 0, 8, 1, 1), 0, {{"A", 0, 2}, {"B", 2, 6}}},
         {"absolute sizes over the extent give negative relative parts",
-         action(OP_SUBDIV, {expr({var("X")}), expr({num(12)}), expr({rel(1)})}, {"A", "B"}),
+         action(OP_SUBDIV, {name("X"), value(12), expr({rel(1)})}, {"A", "B"}),
          box(0, 0, 0, 10, 1, 1), 0, {{"A", 0, 12}, {"B", 12, -2}}},
         {"relative sizes summing to 0 get size 0",
-         action(OP_SUBDIV, {expr({var("X")}), expr({num(4)}), expr({rel(0)}), expr({rel(0)})},
+         action(OP_SUBDIV, {name("X"), value(4), expr({rel(0)}), expr({rel(0)})},
                 {"A", "B", "C"}),
          box(0, 0, 0, 10, 1, 1), 0, {{"A", 0, 4}, {"B", 4, 0}, {"C", 4, 0}}},
         {"too few names give the empty symbol",
-         action(OP_SUBDIV, {expr({var("X")}), expr({rel(1)}), expr({rel(1)})}, {"A"}),
+         action(OP_SUBDIV, {name("X"), expr({rel(1)}), expr({rel(1)})}, {"A"}),
          box(0, 0, 0, 10, 1, 1), 0, {{"A", 0, 5}, {"", 5, 5}}},
     };
     for (Case& c : cases)
@@ -78,7 +78,7 @@ TEST_F(OperationsTest, SubdivSplitsAlongTheAxisInOrder)
 
 TEST_F(OperationsTest, SubdivDrawsEachRandomAbsoluteSizeOnce)
 {
-    Action a = action(OP_SUBDIV, {expr({var("X")}), expr({randCall(1, 3, 0)}), expr({rel(1)})},
+    Action a = action(OP_SUBDIV, {name("X"), expr({randCall(1, 3, 0)}), expr({rel(1)})},
                       {"A", "B"});
     BuildingComponent comp = box(0, 0, 0, 10, 1, 1);
     seedRandom(99);
@@ -108,7 +108,7 @@ TEST_F(OperationsTest, RepeatTilesWithTheRemainderLast)
     };
     for (const Case& c : cases) {
         BuildingComponent comp = box(0, 2, 0, 4, c.extent, 4);
-        expectParts(run(action(OP_REPEAT, {expr({var("Y")}), expr({num(c.tile)})}, {"T"}), comp), 1,
+        expectParts(run(action(OP_REPEAT, {name("Y"), value(c.tile)}, {"T"}), comp), 1,
                     c.parts, c.what);
     }
 }
@@ -117,14 +117,14 @@ TEST_F(OperationsTest, RepeatStopsAtTheComponentLimit)
 {
     derivationLimits.components = 100;
     BuildingComponent comp = box(0, 0, 0, 10, 1, 1);
-    const auto pushed = run(action(OP_REPEAT, {expr({var("X")}), expr({num(1e-6f)})}, {"T"}), comp);
+    const auto pushed = run(action(OP_REPEAT, {name("X"), value(1e-6f)}, {"T"}), comp);
     EXPECT_EQ(pushed.size(), 100u);
 }
 
 TEST_F(OperationsTest, SizeScalesRelativeAndReplacesAbsolute)
 {
     BuildingComponent comp = box(1, 2, 3, 4, 6, 8);
-    const Action a = action(OP_SIZE, {expr({rel(0.5f)}), expr({num(10)}), expr({rel(1)})});
+    const Action a = action(OP_SIZE, {expr({rel(0.5f)}), value(10), expr({rel(1)})});
     EXPECT_TRUE(run(a, comp).empty());
     EXPECT_FLOAT_EQ(comp.size[0], 2);
     EXPECT_FLOAT_EQ(comp.size[1], 10);
@@ -139,7 +139,7 @@ TEST_F(OperationsTest, SizeScalesRelativeAndReplacesAbsolute)
 TEST_F(OperationsTest, SizeWithSuccessorPushesAndKeepsItsDrawsToTheSuccessor)
 {
     BuildingComponent comp = box(0, 0, 0, 4, 6, 8, "lot");
-    Action a = action(OP_SIZE, {expr({num(20)}), expr({randCall(8, 16, 0)}), expr({num(20)})},
+    Action a = action(OP_SIZE, {value(20), expr({randCall(8, 16, 0)}), value(20)},
                       {"mass"});
     const auto pushed = run(a, comp);
     ASSERT_EQ(pushed.size(), 1u);
@@ -157,7 +157,7 @@ TEST_F(OperationsTest, SizeWithSuccessorPushesAndKeepsItsDrawsToTheSuccessor)
 TEST_F(OperationsTest, CompPushesSideFacesAndTopOnTheScope)
 {
     BuildingComponent comp = box(0, 0, 0, 4, 6, 8, "mass");
-    const auto faces = run(action(OP_COMP, {expr({var("sidefaces")})}, {"facade"}), comp);
+    const auto faces = run(action(OP_COMP, {name("sidefaces")}, {"facade"}), comp);
     struct Face {
         const char* symbol;
         float position[3], size[3], rotation[3];
@@ -177,8 +177,8 @@ TEST_F(OperationsTest, CompPushesSideFacesAndTopOnTheScope)
             EXPECT_FLOAT_EQ(faces[f].rotation[k], expected[f].rotation[k]) << f << " " << k;
         }
     }
-    EXPECT_TRUE(run(action(OP_COMP, {expr({var("faces")})}, {"facade"}), comp).empty());
-    const auto unnamed = run(action(OP_COMP, {expr({var("sidefaces")})}), comp);
+    EXPECT_TRUE(run(action(OP_COMP, {name("faces")}, {"facade"}), comp).empty());
+    const auto unnamed = run(action(OP_COMP, {name("sidefaces")}), comp);
     ASSERT_EQ(unnamed.size(), 5u);
     EXPECT_EQ(unnamed[0].symbol, "");
 }
@@ -187,18 +187,18 @@ TEST_F(OperationsTest, ReplaceAndTexture)
 {
     BuildingComponent comp = box(1, 2, 3, 4, 5, 6, "wall");
     comp.spanTexture = true;
-    auto pushed = run(action(OP_REPLACE, {expr({var("window")})}), comp);
+    auto pushed = run(action(OP_REPLACE, {name("window")}), comp);
     ASSERT_EQ(pushed.size(), 1u);
     EXPECT_EQ(pushed[0].symbol, "window");
     EXPECT_FLOAT_EQ(pushed[0].size[2], 6);
-    EXPECT_TRUE(run(action(OP_REPLACE, {expr({var("empty")})}), comp).empty());
+    EXPECT_TRUE(run(action(OP_REPLACE, {name("empty")}), comp).empty());
 
-    pushed = run(action(OP_TEXTURE, {expr({var("brick.bmp")})}), comp);
+    pushed = run(action(OP_TEXTURE, {name("brick.bmp")}), comp);
     ASSERT_EQ(pushed.size(), 1u);
     EXPECT_EQ(pushed[0].symbol, "terminal");
     EXPECT_EQ(pushed[0].texture, "brick.bmp");
     EXPECT_FALSE(pushed[0].spanTexture);
-    pushed = run(action(OP_TEXTURE, {expr({var("brick.bmp")}), expr({num(0)})}), comp);
+    pushed = run(action(OP_TEXTURE, {name("brick.bmp"), value(0)}), comp);
     EXPECT_TRUE(pushed[0].spanTexture) << "a second parameter keeps the inherited flag";
 }
 
@@ -206,8 +206,8 @@ TEST_F(OperationsTest, PopRestoresWhatPushSaved)
 {
     BuildingComponent comp = box(0, 0, 0, 4, 6, 8, "wall");
     run(action(OP_PUSH, {}), comp);
-    run(action(OP_TRANSLATE, {expr({num(1)}), expr({num(2)}), expr({num(3)})}), comp);
-    run(action(OP_SIZE, {expr({num(1)}), expr({num(1)}), expr({num(1)})}), comp);
+    run(action(OP_TRANSLATE, {value(1), value(2), value(3)}), comp);
+    run(action(OP_SIZE, {value(1), value(1), value(1)}), comp);
     comp.symbol = "changed";
     comp.attributes[4] = 0.5f;
     EXPECT_FLOAT_EQ(comp.position[2], 3);
@@ -241,11 +241,11 @@ TEST_F(OperationsTest, TranslateRotateAndAssignChangeInPlace)
 {
     BuildingComponent comp = box(1, 2, 3, 4, 5, 6);
     ScopeVariables["Scope.px"] = 1;
-    run(action(OP_TRANSLATE, {expr({num(1)}), expr({num(-2)}), expr({num(0.5f)})}), comp);
-    run(action(OP_RX, {expr({num(10)})}), comp);
-    run(action(OP_RY, {expr({num(20)})}), comp);
-    run(action(OP_RZ, {expr({num(30)})}), comp);
-    run(action(OP_RY, {expr({num(5)})}), comp);
+    run(action(OP_TRANSLATE, {value(1), value(-2), value(0.5f)}), comp);
+    run(action(OP_RX, {value(10)}), comp);
+    run(action(OP_RY, {value(20)}), comp);
+    run(action(OP_RZ, {value(30)}), comp);
+    run(action(OP_RY, {value(5)}), comp);
     const float position[3] = {2, 0, 3.5f}, rotation[3] = {10, 25, 30};
     for (int k = 0; k < 3; ++k) {
         EXPECT_FLOAT_EQ(comp.position[k], position[k]);
@@ -253,15 +253,15 @@ TEST_F(OperationsTest, TranslateRotateAndAssignChangeInPlace)
     }
     EXPECT_EQ(ScopeVariables["Scope.px"], 1) << "Translate does not publish";
 
-    run(action(OP_ASSIGN, {expr({var("floors")}), expr({var("floors"), num(1), op('+')})}), comp);
-    run(action(OP_ASSIGN, {expr({var("floors")}), expr({var("floors"), num(1), op('+')})}), comp);
+    run(action(OP_ASSIGN, {name("floors"), expr({var("floors"), num(1), op('+')})}), comp);
+    run(action(OP_ASSIGN, {name("floors"), expr({var("floors"), num(1), op('+')})}), comp);
     EXPECT_EQ(ScopeVariables["floors"], 2);
 }
 
 TEST_F(OperationsTest, RandAndModelHaveNoHandler)
 {
     BuildingComponent comp = box(0, 0, 0, 1, 1, 1);
-    Action r = action(OP_RAND, {expr({num(0)}), expr({num(1)})});
+    Action r = action(OP_RAND, {value(0), value(1)});
     r.attributeIndex = 0;
     seedRandom(3);
     EXPECT_TRUE(run(r, comp).empty());

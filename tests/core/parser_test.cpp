@@ -1,5 +1,5 @@
 #include "engine/engine_state.h"
-#include "grammar_support.h"
+#include "tests/test_grammar.h"
 
 #include <gtest/gtest.h>
 

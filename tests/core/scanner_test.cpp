@@ -1,5 +1,5 @@
 #include "grammar/scanner.h"
-#include "grammar_support.h"
+#include "tests/test_grammar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "gpu/shader_generator.h"
 
+#include "tests/temp_file.h"
 #include "tests/test_grammar.h"
 
 #include <gtest/gtest.h>
@@ -29,31 +30,31 @@ TEST(ExpressionToGlsl, TranslatesPostfixToParenthesisedInfix)
         std::vector<ExprToken> tokens;
         const char* text;
     } cases[] = {
-        {{variable("Scope.sx"), number(2), op('/')}, "(currSize[0]/2)"},
-        {{variable("Scope.sy"), number(10), op('>')}, "(currSize[1]>10)"},
-        {{variable("Scope.px"), variable("Scope.rz"), op('<')}, "(currPosition[0]<currRotation[2])"},
-        {{number(2.5f), number(1.0f / 3), op('*'), relative(20), op('+')}, "((2.5*0.333333)+20)"},
-        {{variable("X")}, "AXIS_X"},
-        {{variable("Z")}, "AXIS_Z"},
-        {{variable("empty")}, "-1"},
-        {{variable("height")}, "height"},
-        {{number(1e-7f)}, "1e-07"},
+        {{var("Scope.sx"), num(2), op('/')}, "(currSize[0]/2)"},
+        {{var("Scope.sy"), num(10), op('>')}, "(currSize[1]>10)"},
+        {{var("Scope.px"), var("Scope.rz"), op('<')}, "(currPosition[0]<currRotation[2])"},
+        {{num(2.5f), num(1.0f / 3), op('*'), rel(20), op('+')}, "((2.5*0.333333)+20)"},
+        {{var("X")}, "AXIS_X"},
+        {{var("Z")}, "AXIS_Z"},
+        {{var("empty")}, "-1"},
+        {{var("height")}, "height"},
+        {{num(1e-7f)}, "1e-07"},
         {{}, ""},
         // A draw's bounds are translated recursively, whatever they hold.
-        {{randCall(expr({number(8)}), expr({variable("Scope.sy"), number(2), op('*')}))},
+        {{randCall(value(8), expr({var("Scope.sy"), num(2), op('*')}))},
          "rand(8, (currSize[1]*2))"},
         // Approximate equality as the processor tests it; NaN counts as different.
-        {{variable("Scope.sx"), number(10), op('=')}, "(abs(currSize[0]-10)<0.0001)"},
-        {{variable("Scope.sx"), number(10), op('!')}, "(!(abs(currSize[0]-10)<0.0001))"},
+        {{var("Scope.sx"), num(10), op('=')}, "(abs(currSize[0]-10)<0.0001)"},
+        {{var("Scope.sx"), num(10), op('!')}, "(!(abs(currSize[0]-10)<0.0001))"},
         // A truth value in arithmetic is 1.0 or -1.0, as on the processor.
-        {{number(1), number(2), op('<'), number(3), op('*')}, "(((1<2)?1.0:-1.0)*3)"},
+        {{num(1), num(2), op('<'), num(3), op('*')}, "(((1<2)?1.0:-1.0)*3)"},
         // Two whole numbers must not divide as integers.
-        {{number(1), number(2), op('/')}, "(float(1)/2)"},
+        {{num(1), num(2), op('/')}, "(float(1)/2)"},
         // Minus a negative constant is no decrement.
-        {{variable("Scope.sx"), number(-3), op('-')}, "(currSize[0]- -3)"},
+        {{var("Scope.sx"), num(-3), op('-')}, "(currSize[0]- -3)"},
         // Malformed postfix: missing operands read as 0, nothing outside the stack.
         {{op('+')}, "(0+0)"},
-        {{number(4), op('*')}, "(0*4)"},
+        {{num(4), op('*')}, "(0*4)"},
     };
     for (Case& c : cases) {
         Expression e = expr(c.tokens);
@@ -65,14 +66,11 @@ TEST(ExpressionToGlsl, TranslatesPostfixToParenthesisedInfix)
 TEST(EmitRuleCode, DeterministicRuleRunsItsActionsThenReturns)
 {
     TestGrammar g;
-    g.rule("lot", {{0.0f,
-                    {action(OP_SIZE, {expr({number(20)}), expr({number(12)}), expr({number(20)})},
-                            {"mass"}),
-                     action(OP_TRANSLATE, {expr({number(0)}), expr({number(0)}), expr({number(-0.1f)})}),
-                     action(OP_RX, {expr({number(90)})}), action(OP_RY, {expr({number(45)})}),
-                     action(OP_RZ, {expr({number(-30)})}), action(OP_PUSH, {}),
-                     action(OP_POP, {}), action(OP_MODEL, {}),
-                     action(OP_ASSIGN, {expr({variable("h")}), expr({number(3)})})}}});
+    g.rule("lot").then({action(OP_SIZE, {value(20), value(12), value(20)}, {"mass"}),
+                        action(OP_TRANSLATE, {value(0), value(0), value(-0.1f)}),
+                        action(OP_RX, {value(90)}), action(OP_RY, {value(45)}),
+                        action(OP_RZ, {value(-30)}), action(OP_PUSH, {}), action(OP_POP, {}),
+                        action(OP_MODEL, {}), action(OP_ASSIGN, {name("h"), value(3)})});
     EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "Size(vec3(20, 12, 20), vec3(-1 ,-1 ,-1), 1);\n"
@@ -92,11 +90,9 @@ TEST(EmitRuleCode, DeterministicRuleRunsItsActionsThenReturns)
 TEST(EmitRuleCode, RequirementAndTwoAlternatives)
 {
     TestGrammar g;
-    Expression wide = expr({variable("Scope.sx"), number(10), op('>')});
-    g.rule("facade",
-           {{0.3f, {action(OP_REPEAT, {expr({variable("X")}), expr({number(3)})}, {"wall"})}},
-            {1.0f, {action(OP_COMP, {expr({variable("sidefaces")})}, {"face"})}}},
-           wide);
+    g.rule("facade", expr({var("Scope.sx"), num(10), op('>')}))
+        .then({action(OP_REPEAT, {name("X"), value(3)}, {"wall"})}, 0.3f)
+        .then({action(OP_COMP, {name("sidefaces")}, {"face"})}, 1.0f);
     EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "if ((currSize[0]>10)){\n"
@@ -117,25 +113,21 @@ TEST(EmitRuleCode, RequirementAndTwoAlternatives)
 TEST(EmitRuleCode, RequirementThatIsNoComparisonTestsForAboveZero)
 {
     TestGrammar g;
-    g.rule("a", {{0.0f, {action(OP_REPLACE, {expr({variable("b")})})}}},
-           expr({variable("Scope.sy")}));
+    g.rule("a", name("Scope.sy")).then({action(OP_REPLACE, {name("b")})});
     EXPECT_EQ(ruleCode(g), "if (id == 0) {\nif ((currSize[1]>0.0)){\nReplace(1);\nreturn;\n}\n}\n");
 }
 
 TEST(EmitRuleCode, FirstAlternativeWithoutProbabilityRunsAlone)
 {
     TestGrammar g;
-    g.rule("a", {{0.0f, {action(OP_REPLACE, {expr({variable("b")})})}},
-                 {0.5f, {action(OP_REPLACE, {expr({variable("c")})})}}});
+    g.rule("a").then({action(OP_REPLACE, {name("b")})}).then({action(OP_REPLACE, {name("c")})}, 0.5f);
     EXPECT_EQ(ruleCode(g), "if (id == 0) {\nReplace(1);\nreturn;\n}\n");
 }
 
 TEST(EmitRuleCode, SubdivWritesOneEntryPerPartThenTheCall)
 {
     TestGrammar g;
-    g.rule("floor", {{0.0f,
-                      {action(OP_SUBDIV, {expr({variable("X")}), expr({relative(0.5f)}), expr({number(3)})},
-                              {"a", "b"})}}});
+    g.rule("floor").then({action(OP_SUBDIV, {name("X"), expr({rel(0.5f)}), value(3)}, {"a", "b"})});
     EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "gReplacements[0] = 1;\n"
@@ -152,11 +144,9 @@ TEST(EmitRuleCode, SubdivWritesOneEntryPerPartThenTheCall)
 TEST(EmitRuleCode, SizeFlagsRelativeAxesAndNamesItsSuccessor)
 {
     TestGrammar g;
-    g.rule("a", {{0.0f,
-                  {action(OP_SIZE, {expr({relative(0.5f)}), expr({number(10)}), expr({relative(1)})}),
-                   action(OP_SIZE, {expr({relative(1)}), expr({relative(2)}), expr({number(1)})},
-                          {"b"}),
-                   action(OP_SIZE, {})}}});
+    g.rule("a").then({action(OP_SIZE, {expr({rel(0.5f)}), value(10), expr({rel(1)})}),
+                      action(OP_SIZE, {expr({rel(1)}), expr({rel(2)}), value(1)}, {"b"}),
+                      action(OP_SIZE, {})});
     EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "Size(vec3(0.5, 10, 1), vec3(1, -1 ,1), -1);\n"
@@ -169,14 +159,13 @@ TEST(EmitRuleCode, SizeFlagsRelativeAxesAndNamesItsSuccessor)
 TEST(EmitRuleCode, EmptyIsMinusOneAndNeverNumbered)
 {
     TestGrammar g;
-    g.rule("a", {{0.0f,
-                  {action(OP_COMP, {expr({variable("sidefaces")})}, {"empty"}),
-                   action(OP_SUBDIV, {expr({variable("Y")}), expr({number(1)})}, {"empty"}),
-                   action(OP_REPEAT, {expr({variable("Z")}), expr({number(2)})}, {"empty"}),
-                   action(OP_REPLACE, {expr({variable("empty")})}),
-                   action(OP_TEXTURE, {expr({variable("empty")})}),
-                   action(OP_TEXTURE, {expr({variable("X")})}),
-                   action(OP_TEXTURE, {expr({variable("brick.bmp")})})}}});
+    g.rule("a").then({action(OP_COMP, {name("sidefaces")}, {"empty"}),
+                      action(OP_SUBDIV, {name("Y"), value(1)}, {"empty"}),
+                      action(OP_REPEAT, {name("Z"), value(2)}, {"empty"}),
+                      action(OP_REPLACE, {name("empty")}),
+                      action(OP_TEXTURE, {name("empty")}),
+                      action(OP_TEXTURE, {name("X")}),
+                      action(OP_TEXTURE, {name("brick.bmp")})});
     EXPECT_EQ(ruleCode(g),
               "if (id == 0) {\n"
               "Comp(-1);\n"
@@ -200,8 +189,8 @@ TEST(EmitRuleCode, EmptyIsMinusOneAndNeverNumbered)
 TEST(EmitRuleCode, GeneratingAgainGivesSameTextAndTable)
 {
     TestGrammar g;
-    g.rule("lot", {{0.0f, {action(OP_REPLACE, {expr({variable("mass")})})}}})
-        .rule("mass", {{0.0f, {action(OP_TEXTURE, {expr({variable("wall.bmp")})})}}});
+    g.rule("lot").then({action(OP_REPLACE, {name("mass")})});
+    g.rule("mass").then({action(OP_TEXTURE, {name("wall.bmp")})});
     std::string first = ruleCode(g);
     auto firstIds = symbolIdTable.idOf;
     symbolIdTable.name(7);  // a read-back lookup of an unknown id adds an empty name
@@ -226,26 +215,18 @@ TEST(SymbolId, NumbersNamesInFirstMentionOrder)
 TEST(WriteGeometryShader, CopiesTemplateWithCodeAtEveryMarker)
 {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("marrowick_gen_" + std::to_string(getpid()));
-    fs::create_directories(dir / "shaders");
-    fs::path previous = fs::current_path();
-    fs::current_path(dir);
-    {
-        std::ofstream("shaders/geombasis.txt") << "void main() {\n  // << rules\n}\n// <<\n";
-    }
+    const WorkingFolder folder;
+    fs::create_directory("shaders");
+    writeText("shaders/geombasis.txt", "void main() {\n  // << rules\n}\n// <<\n");
     TestGrammar g;
-    g.rule("lot", {{0.0f, {action(OP_REPLACE, {expr({variable("b")})})}}});
+    g.rule("lot").then({action(OP_REPLACE, {name("b")})});
     writeGeometryShader("shaders/autogen.geom", *g.grammar);
-    std::stringstream written;
-    written << std::ifstream("shaders/autogen.geom").rdbuf();
     std::string block = "if (id == 0) {\nReplace(1);\nreturn;\n}\n";
-    EXPECT_EQ(written.str(), "void main() {\n" + block + "}\n" + block);
+    EXPECT_EQ(fileText("shaders/autogen.geom"), "void main() {\n" + block + "}\n" + block);
 
     // No template: the output is still created, empty.
     fs::remove("shaders/geombasis.txt");
     writeGeometryShader("shaders/autogen.geom", *g.grammar);
     EXPECT_TRUE(fs::exists("shaders/autogen.geom"));
     EXPECT_EQ(fs::file_size("shaders/autogen.geom"), 0u);
-    fs::current_path(previous);
-    fs::remove_all(dir);
 }

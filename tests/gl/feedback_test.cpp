@@ -12,9 +12,9 @@ TEST_F(GpuCommands, RunKeysBeforeTheShaderSaySoAndDoNothing)
 TEST_F(GpuCommands, GenerateShaderBuildsAPointProgramCapturingTheFourOutputs)
 {
     TestGrammar g;
-    g.rule("lot", {{0.0f, {action(OP_SIZE, {num(10), num(6), num(8)}, {"mass"})}}})
-        .rule("mass", {{0.0f, {action(OP_COMP, {name("sidefaces")}, {"face"})}}})
-        .rule("face", {{0.0f, {action(OP_TEXTURE, {name("brick.bmp")})}}});
+    g.rule("lot").then({action(OP_SIZE, {value(10), value(6), value(8)}, {"mass"})});
+    g.rule("mass").then({action(OP_COMP, {name("sidefaces")}, {"face"})});
+    g.rule("face").then({action(OP_TEXTURE, {name("brick.bmp")})});
     load(g);
     std::string out = press('5');
     EXPECT_EQ(out, "Generating the shader\n\n\n");
@@ -65,8 +65,8 @@ TEST_F(GpuCommands, PassCountsAreTwiceTheRulesForABuildingAndOneAndAHalfForACity
 {
     // Every pass moves the lot one unit along x and keeps it a lot.
     TestGrammar g;
-    g.rule("lot", {{0.0f, {action(OP_TRANSLATE, {num(1), num(0), num(0)}),
-                           action(OP_REPLACE, {name("lot")})}}});
+    g.rule("lot").then({action(OP_TRANSLATE, {value(1), value(0), value(0)}),
+                        action(OP_REPLACE, {name("lot")})});
     load(g);
     press('5');
     std::vector<std::string> out = lines(press('s'));
@@ -112,15 +112,15 @@ TEST_F(GpuCommands, WithoutRulesTheStartRecordIsReadBack)
 TEST_F(GpuCommands, PressingFiveAgainReplacesProgramAndShaders)
 {
     TestGrammar g;
-    g.rule("lot", {{0.0f, {action(OP_REPLACE, {name("mass")})}}});
+    g.rule("lot").then({action(OP_REPLACE, {name("mass")})});
     load(g);
     press('5');
     GLuint oldProgram = feedbackProgram->getId();
     GLuint oldShaders[3] = {feedbackVertexShader->getId(), feedbackFragmentShader->getId(),
                             feedbackGeometryShader->getId()};
-    std::string firstText = readAll("shaders/autogen.geom");
+    std::string firstText = fileText("shaders/autogen.geom");
     EXPECT_EQ(press('5'), "Generating the shader\n\n\n");
-    EXPECT_EQ(readAll("shaders/autogen.geom"), firstText);
+    EXPECT_EQ(fileText("shaders/autogen.geom"), firstText);
     EXPECT_FALSE(glIsProgram(oldProgram));
     for (GLuint shader : oldShaders)
         EXPECT_FALSE(glIsShader(shader));
@@ -133,13 +133,13 @@ TEST_F(GpuCommands, ShaderThatDoesNotCompilePrintsItsLogs)
 {
     // A parameter naming a variable the template does not declare.
     TestGrammar g;
-    g.rule("lot", {{0.0f, {action(OP_SIZE, {name("width"), num(1), num(1)})}}});
+    g.rule("lot").then({action(OP_SIZE, {name("width"), value(1), value(1)})});
     load(g);
     std::vector<std::string> out = lines(press('5'));
     ASSERT_GE(out.size(), 3u);
     EXPECT_NE(out[1].find("width"), std::string::npos) << out[1];
     // The log's line numbers are those of the generated file.
-    std::vector<std::string> generated = lines(readAll("shaders/autogen.geom"));
+    std::vector<std::string> generated = lines(fileText("shaders/autogen.geom"));
     size_t line = 0;
     while (line < generated.size() && generated[line].find("width") == std::string::npos)
         line++;
@@ -197,20 +197,18 @@ TEST_F(GpuCommands, TemplateOperationsBuildTheProcessorsBoxes)
     // tile : Scope.sy > 2 -> Texture(brick.bmp)
     // tile : Scope.sy = 1 -> RZ(30) Replace(slanted)
     TestGrammar g;
-    g.rule("lot", {{0.0f, {action(OP_SIZE, {expr({relative(1)}), num(10), expr({relative(0.5f)})},
-                                  {"mass"})}}})
-        .rule("mass", {{0.0f, {action(OP_SUBDIV,
-                                      {name("X"), num(4), expr({relative(1)}), expr({relative(3)})},
-                                      {"left", "right", "empty"})}}})
-        .rule("left", {{0.0f, {action(OP_REPEAT, {name("Y"), num(3)}, {"tile"})}}})
-        .rule("right", {{0.0f, {action(OP_PUSH, {}), action(OP_TRANSLATE, {num(1), num(2), num(3)}),
-                                action(OP_RY, {num(90)}), action(OP_REPLACE, {name("turned")}),
-                                action(OP_POP, {}), action(OP_TRANSLATE, {num(0), num(0), num(5)}),
-                                action(OP_SIZE, {num(1), num(1), num(1)}, {"small"})}}})
-        .rule("tile", {{0.0f, {action(OP_TEXTURE, {name("brick.bmp")})}}},
-              expr({variable("Scope.sy"), number(2), op('>')}))
-        .rule("tile", {{0.0f, {action(OP_RZ, {num(30)}), action(OP_REPLACE, {name("slanted")})}}},
-              expr({variable("Scope.sy"), number(1), op('=')}));
+    g.rule("lot").then({action(OP_SIZE, {expr({rel(1)}), value(10), expr({rel(0.5f)})}, {"mass"})});
+    g.rule("mass").then({action(OP_SUBDIV, {name("X"), value(4), expr({rel(1)}), expr({rel(3)})},
+                                {"left", "right", "empty"})});
+    g.rule("left").then({action(OP_REPEAT, {name("Y"), value(3)}, {"tile"})});
+    g.rule("right").then({action(OP_PUSH, {}), action(OP_TRANSLATE, {value(1), value(2), value(3)}),
+                          action(OP_RY, {value(90)}), action(OP_REPLACE, {name("turned")}),
+                          action(OP_POP, {}), action(OP_TRANSLATE, {value(0), value(0), value(5)}),
+                          action(OP_SIZE, {value(1), value(1), value(1)}, {"small"})});
+    g.rule("tile", expr({var("Scope.sy"), num(2), op('>')}))
+        .then({action(OP_TEXTURE, {name("brick.bmp")})});
+    g.rule("tile", expr({var("Scope.sy"), num(1), op('=')}))
+        .then({action(OP_RZ, {value(30)}), action(OP_REPLACE, {name("slanted")})});
     load(g);
     EXPECT_EQ(press('5'), "Generating the shader\n\n\n");
     press('s');
@@ -232,10 +230,10 @@ TEST_F(GpuCommands, DrawsDifferPerLotAndRepeatForTheSameSeed)
     // lot -> Size(rand(2, 4), 1, 1) {choice}
     // choice -> Replace(a) : 0.5 -> Replace(b) : 0.5
     TestGrammar g;
-    g.rule("lot", {{0.0f, {action(OP_SIZE, {expr({randCall(num(2), num(4))}), num(1), num(1)},
-                                  {"choice"})}}})
-        .rule("choice", {{0.5f, {action(OP_REPLACE, {name("a")})}},
-                         {1.0f, {action(OP_REPLACE, {name("b")})}}});
+    g.rule("lot").then({action(OP_SIZE, {expr({randCall(2, 4)}), value(1), value(1)}, {"choice"})});
+    g.rule("choice")
+        .then({action(OP_REPLACE, {name("a")})}, 0.5f)
+        .then({action(OP_REPLACE, {name("b")})}, 1.0f);
     load(g);
     press('5');
     press('g');

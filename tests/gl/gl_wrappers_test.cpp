@@ -45,10 +45,8 @@ TEST(ReadTextFile, GivesWholeFileOrNull)
     EXPECT_EQ(readAll(nullptr), "<null>");
     // A folder opens for reading, and on some file systems its end lies at
     // the largest file offset: that is no size to allocate.
-    char folder[] = "/tmp/marrowick_glXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    EXPECT_EQ(readAll(folder), "<null>");
-    rmdir(folder);
+    const TempFolder folder;
+    EXPECT_EQ(readAll(folder.path().c_str()), "<null>");
 }
 
 TEST(Shader, CompilesFileAndReportsErrorsInItsLog)

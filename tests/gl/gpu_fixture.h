@@ -12,21 +12,19 @@
 #include "gpu/shader_generator.h"
 #include "render/gl_wrappers.h"
 #include "tests/gl/gl_context.h"
+#include "tests/temp_file.h"
 #include "tests/test_grammar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -38,13 +36,10 @@ protected:
     {
         if (!haveGlContext())
             return;
-        workDir = fs::temp_directory_path() / ("marrowick_gpu_" + std::to_string(getpid()));
-        fs::create_directories(workDir / "shaders");
+        workFolder = std::make_unique<WorkingFolder>();
+        fs::create_directory("shaders");
         for (const char* name : {"geombasis.txt", "pass.vert", "pass.frag"})
-            fs::copy_file(fs::path(SOURCE_DIR) / "shaders" / name, workDir / "shaders" / name,
-                          fs::copy_options::overwrite_existing);
-        previousDir = fs::current_path();
-        fs::current_path(workDir);
+            fs::copy_file(fs::path(SOURCE_DIR) / "shaders" / name, fs::path("shaders") / name);
         static bool resourcesMade = false;  // once per process, as the window does
         if (!resourcesMade)
             createFeedbackResources();
@@ -52,13 +47,7 @@ protected:
         installGpuCommands();
     }
 
-    static void TearDownTestSuite()
-    {
-        if (workDir.empty())
-            return;
-        fs::current_path(previousDir);
-        fs::remove_all(workDir);
-    }
+    static void TearDownTestSuite() { workFolder.reset(); }
 
     void SetUp() override
     {
@@ -84,13 +73,8 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    static fs::path workDir, previousDir;
+    static inline std::unique_ptr<WorkingFolder> workFolder;
 };
-
-inline fs::path GpuCommands::workDir, GpuCommands::previousDir;
-
-inline Expression num(float v) { return expr({number(v)}); }
-inline Expression name(const char* n) { return expr({variable(n)}); }
 
 // A component's box, rounded to 1e-4, for comparisons that ignore order.
 struct Box {
@@ -132,14 +116,6 @@ inline std::vector<Box> boxes(const std::vector<BuildingComponent>& components)
         out.push_back({rounded(c.position), rounded(c.size), rounded(c.rotation), c.texture});
     std::sort(out.begin(), out.end());
     return out;
-}
-
-inline std::string readAll(const char* path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 inline std::vector<std::string> lines(const std::string& text)

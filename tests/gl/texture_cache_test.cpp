@@ -1,6 +1,7 @@
 #include "render/texture_cache.h"
 
 #include "tests/gl/gl_context.h"
+#include "tests/temp_file.h"
 
 #include <FreeImagePlus.h>
 
@@ -63,21 +64,10 @@ protected:
     void SetUp() override
     {
         REQUIRE_GL_CONTEXT();
-        char name[] = "/tmp/marrowick_texturesXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        fs::create_directories(dir / "textures");
-        previous = fs::current_path();
-        fs::current_path(dir);
+        fs::create_directory("textures");
     }
-    void TearDown() override
-    {
-        if (dir.empty())
-            return;
-        fs::current_path(previous);
-        fs::remove_all(dir);
-    }
-    fs::path dir, previous;
+    WorkingFolder folder;
+    const fs::path& dir = folder.path();
 };
 
 }  // namespace
@@ -175,11 +165,9 @@ TEST_F(TextureCacheTest, NamesAreKeptAsGivenWithCaseAndSubfolders)
 
 TEST(TextureImage, KeepsFreeImageRowsBottomFirstAndPadded)
 {
-    char name[] = "/tmp/marrowick_decodeXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const fs::path file = fs::path(name) / "stripe.bmp";
+    const TempFolder folder;
+    const fs::path file = folder.path() / "stripe.bmp";
     // Three pixels wide: 9 bytes of colour per row, padded to 12.
-    fs::create_directories(file.parent_path());
     fipImage image(FIT_BITMAP, 3, 2, 24);
     RGBQUAD bottom = {10, 20, 30, 0}, top = {40, 50, 60, 0};
     for (int x = 0; x < 3; ++x) {
@@ -199,10 +187,9 @@ TEST(TextureImage, KeepsFreeImageRowsBottomFirstAndPadded)
     EXPECT_EQ(std::vector<int>(decoded.bits.begin() + 12, decoded.bits.begin() + 15),
               (std::vector<int>{40, 50, 60}));
 
-    const TextureImage missing = decodeTextureImage((fs::path(name) / "none.bmp").string());
+    const TextureImage missing = decodeTextureImage(folder / "none.bmp");
     EXPECT_EQ(missing.bitsPerPixel, 0);
     EXPECT_FALSE(missing.uploadable());
-    fs::remove_all(name);
 }
 
 TEST(ShippedTextures, AreTwentyFourBitImages)
