@@ -1,9 +1,10 @@
 // "Generate Prog": one building derived step by step on the start lot, its
-// progress drawn every fifth step.
+// progress drawn every fifth step, less and less often on a very long one.
 #include "app/main_window.h"
 
 #include "engine/commands.h"
 #include "engine/derivation.h"
+#include "engine/draw_schedule.h"
 #include "engine/engine_state.h"
 #include "grammar/model.h"
 #include "render/scene.h"
@@ -13,20 +14,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-constexpr long DRAW_EVERY = 5;            // steps between drawn states
-constexpr unsigned DRAW_PERIOD_MS = 1000; // drawing time after which the rate halves
-
-}  // namespace
-
-// Draws under the projection and view of the last frame. deriveStep applies
-// the derivation guards, so the loop ends for any grammar. A drawing costs
-// time in proportion to the components on screen, so drawing every fifth step
-// of a long derivation would cost the square of its length: each time the
-// drawing has taken DRAW_PERIOD_MS the stride doubles. A short derivation is
-// drawn every fifth step; a long one spends a logarithmic number of periods
-// drawing, and its end is set by the rewrite guard.
+// Draws under the projection and view of the last frame, as the schedule
+// says. deriveStep applies the derivation guards, so the loop ends for any
+// grammar.
 long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
 {
     BuildingComponent axiom = makeLot(0, 0, 0);
@@ -35,11 +25,10 @@ long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
     std::vector<BuildingComponent> active{axiom};
     canvas->makeCurrent();
 
-    long stride = DRAW_EVERY;
-    unsigned drawingMs = 0;
+    DrawSchedule schedule;
     for (long step = 0; !active.empty(); ++step) {
         deriveStep(loadedGrammar, active, final);
-        if (step % stride != 0)
+        if (!schedule.due(step))
             continue;
 
         unsigned start = tickCount();
@@ -50,11 +39,7 @@ long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
         if (glVisual->isDoubleBuffer())
             canvas->swapBuffers();
 
-        drawingMs += tickCount() - start;
-        if (drawingMs >= DRAW_PERIOD_MS) {
-            drawingMs = 0;
-            stride *= 2;
-        }
+        schedule.drew(tickCount() - start);
     }
 
     buildings.emplace_back(std::move(final));

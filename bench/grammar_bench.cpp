@@ -10,17 +10,23 @@
 
 namespace {
 
-void parseFile(benchmark::State& state, std::FILE* file)
+// A grammar that fails to parse, or parses into fewer than minRules rules,
+// would time the error path instead: the run is marked as an error and stops.
+void parseFile(benchmark::State& state, std::FILE* file, int minRules)
 {
     QuietStdout quiet;
     for (auto _ : state) {
         std::rewind(file);
         Grammar* grammar = new Grammar();
-        int status = parseGrammar(file, *grammar);
-        benchmark::DoNotOptimize(status);
+        const int status = parseGrammar(file, *grammar);
+        const int parsed = grammar->ruleCount;
         for (int i = 0; i < grammar->ruleCount; ++i)
             releaseRule(grammar->rules[i]);
         delete grammar;
+        if (status != PARSE_OK || parsed < minRules) {
+            state.SkipWithError("the grammar did not parse into the expected rules");
+            break;
+        }
     }
 }
 
@@ -31,7 +37,7 @@ void BM_ParseTownhouse(benchmark::State& state)
         state.SkipWithError("run from the repository root: grammars/townhouse.grammar not found");
         return;
     }
-    parseFile(state, file);
+    parseFile(state, file, 1);
     std::fclose(file);
 }
 BENCHMARK(BM_ParseTownhouse);
@@ -46,7 +52,7 @@ void BM_ParseEightyRules(benchmark::State& state)
         std::fputs(rule.c_str(), file);
     }
     std::fputs("end\n", file);
-    parseFile(state, file);
+    parseFile(state, file, MAX_RULES);
     std::fclose(file);
 }
 BENCHMARK(BM_ParseEightyRules);

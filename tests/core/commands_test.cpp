@@ -4,7 +4,6 @@
 #include "grammar/loader.h"
 #include "engine_fixtures.h"
 
-#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -53,16 +52,15 @@ TEST_F(CommandsTest, CityDerivesThirtySixLotsInIMajorOrder)
     const std::string out = press('c');
     EXPECT_TRUE(hasNumberBetween(out, "Generating city...\nGenerated 36 components in ", "\n")) << out;
     ASSERT_EQ(buildings.size(), 36u);
-    std::set<float> coordinates;
+    const float at[6] = {-70, -35, 0, 35, 70, 105};  // lot origins along x and along z
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j) {
             const BuildingComponent& lot = buildings[i * 6 + j].components.at(0);
-            EXPECT_FLOAT_EQ(lot.position[0], (i - 2) * 35.0f);
-            EXPECT_FLOAT_EQ(lot.position[2], (j - 2) * 35.0f);
+            EXPECT_EQ(lot.position[0], at[i]) << i << " " << j;
+            EXPECT_EQ(lot.position[1], 0) << i << " " << j;
+            EXPECT_EQ(lot.position[2], at[j]) << i << " " << j;
             EXPECT_EQ(lot.symbol, "lot");
-            coordinates.insert(lot.position[0]);
         }
-    EXPECT_EQ(coordinates, (std::set<float>{-70, -35, 0, 35, 70, 105}));
 }
 
 TEST_F(CommandsTest, ViewKeysFlipFlagsAndKeysWithoutARowDoNothing)
@@ -102,7 +100,8 @@ TEST_F(CommandsTest, ViewKeysFlipFlagsAndKeysWithoutARowDoNothing)
 TEST_F(CommandsTest, GraphicsCardKeysRunWhatTheApplicationInstalled)
 {
     calls = 0;
-    press('s');
+    EXPECT_EQ(press('s'), "") << "no handler installed: nothing happens";
+    EXPECT_TRUE(buildings.empty());
     installKeyHandler('s', countCall);
     installKeyHandler('g', countCall);
     press('s');

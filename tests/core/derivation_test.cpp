@@ -73,16 +73,17 @@ TEST_F(DerivationTest, StochasticChoiceComparesStrictlyWithCumulativeProbabiliti
     b.rule("short").then({replace("first")}, 0.3f, 3).then({replace("second")}, 0.6f);
     struct Case {
         const char* axiom;
-        int g;  // the draw is g / 32767
+        int g;       // the generator's value
+        float draw;  // g / 32767
         const char* expected;
     } cases[] = {
-        {"lot", 0, "first "},
-        {"lot", 9830, "first "},   // 0.299997
-        {"lot", 9831, "second "},  // 0.300027
-        {"lot", 32766, "second "},
-        {"lot", RANDOM_MAX, ""},   // exactly 1.0 is not below 1.0: nothing, and lot vanishes
-        {"short", 19660, "second "},
-        {"short", 19661, ""},      // 0.600024: at or above the sum of 0.6
+        {"lot", 0, 0, "first "},
+        {"lot", 9830, 0.2999969f, "first "},
+        {"lot", 9831, 0.3000275f, "second "},
+        {"lot", 32766, 0.9999695f, "second "},
+        {"lot", 32767, 1, ""},  // not below 1.0: nothing, and lot vanishes
+        {"short", 19660, 0.5999939f, "second "},
+        {"short", 19661, 0.6000244f, ""},  // at or above the sum of 0.6
     };
     for (const Case& c : cases) {
         seedGiving(c.g);
@@ -90,7 +91,7 @@ TEST_F(DerivationTest, StochasticChoiceComparesStrictlyWithCumulativeProbabiliti
         EXPECT_EQ(symbols(final), c.expected) << c.axiom << " g=" << c.g;
         if (!final.empty()) {
             const int site = std::string(c.axiom) == "lot" ? 2 : 3;
-            EXPECT_FLOAT_EQ(final[0].attributes[site], c.g / 32767.0f) << "the draw is inherited";
+            EXPECT_FLOAT_EQ(final[0].attributes[site], c.draw) << "the draw is inherited";
         }
     }
 }

@@ -61,6 +61,7 @@ protected:
         texturesOn = lightsOn = linesOn = true;
         glowOn = zoomMode = false;
         resetView();
+        lastMouseX = lastMouseY = 0;
     }
     void TearDown() override { SetUp(); }
 };

@@ -122,8 +122,9 @@ TEST_F(ExpressionTest, RandBeyondTheSlotsOrWithoutComponentRecordsNothing)
     currentComponent = &noSlots;
     evaluate(inside);
     EXPECT_TRUE(noSlots.attributes.empty());
-    currentComponent = nullptr;
-    evaluate(inside);
+    currentComponent = nullptr;  // between derivations: the draw is made, kept nowhere
+    seedGiving(32767);
+    EXPECT_EQ(evaluate(inside), 1.0f);
     releaseExpression(beyond);
     releaseExpression(inside);
 }

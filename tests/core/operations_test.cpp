@@ -81,13 +81,11 @@ TEST_F(OperationsTest, SubdivDrawsEachRandomAbsoluteSizeOnce)
     Action a = action(OP_SUBDIV, {name("X"), expr({randCall(1, 3, 0)}), expr({rel(1)})},
                       {"A", "B"});
     BuildingComponent comp = box(0, 0, 0, 10, 1, 1);
-    seedRandom(99);
+    seedGiving(24575);  // first draw 24575 / 32767: a size of 2.4999847; a later draw is another
     const auto pushed = run(a, comp);
-    seedRandom(99);
-    const float drawn = 1 + 2 * (nextRandom() / 32767.0f);
-    expectParts(pushed, 0, {{"A", 0, drawn}, {"B", drawn, 10 - drawn}}, "random size");
-    EXPECT_FLOAT_EQ(comp.attributes[0], drawn) << "recorded into comp";
-    EXPECT_FLOAT_EQ(pushed[1].attributes[0], drawn) << "and inherited by every part";
+    expectParts(pushed, 0, {{"A", 0, 2.4999847f}, {"B", 2.4999847f, 7.5000153f}}, "random size");
+    EXPECT_FLOAT_EQ(comp.attributes[0], 2.4999847f) << "recorded into comp";
+    EXPECT_FLOAT_EQ(pushed[1].attributes[0], 2.4999847f) << "and inherited by every part";
     releaseCall(a);
 }
 
