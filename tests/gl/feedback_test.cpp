@@ -63,37 +63,55 @@ TEST_F(GpuCommands, GenerateShaderBuildsAPointProgramCapturingTheFourOutputs)
 
 TEST_F(GpuCommands, PassCountsAreTwiceTheRulesForABuildingAndOneAndAHalfForACity)
 {
-    // Every pass moves the lot one unit along x and keeps it a lot.
-    TestGrammar g;
-    g.rule("lot").then({action(OP_TRANSLATE, {value(1), value(0), value(0)}),
-                        action(OP_REPLACE, {name("lot")})});
-    load(g);
-    press('5');
-    std::vector<std::string> out = lines(press('s'));
-    ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0], "Generating building using shader");
-    EXPECT_EQ(out[1], "");
-    EXPECT_EQ(out[2].rfind("Generated components: 1 in ", 0), 0u) << out[2];
-    EXPECT_EQ(out[2].substr(out[2].size() - 4), " ms ");
-    ASSERT_EQ(buildings.size(), 1u);
-    ASSERT_EQ(buildings[0].components.size(), 1u);
-    const BuildingComponent& lot = buildings[0].components[0];
-    EXPECT_FLOAT_EQ(lot.position[0], 2.0f);
-    EXPECT_EQ(lot.symbol, "lot");
-    EXPECT_EQ(lot.texture, "");
-    EXPECT_TRUE(lot.spanTexture);
+    // Rules in a ring, lot -> b -> c (-> d) -> lot, each moving the shape one
+    // unit along x: after a run its x and symbol tell the passes made.
+    struct Case {
+        int rules;
+        float buildingX;  // twice the rules
+        const char* buildingSymbol;
+        float cityX;      // one and a half times the rules, rounded down
+        const char* citySymbol;
+    } cases[] = {
+        {3, 6, "lot", 4, "b"},
+        {4, 8, "lot", 6, "c"},
+    };
+    const char* ring[] = {"lot", "b", "c", "d"};
+    const float row[6] = {0, 30, 60, 90, 120, 150};  // lot origins of the city along x and z
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rules) + " rules");
+        TestGrammar g;
+        for (int r = 0; r < c.rules; r++)
+            g.rule(ring[r]).then({action(OP_TRANSLATE, {value(1), value(0), value(0)}),
+                                  action(OP_REPLACE, {name(ring[(r + 1) % c.rules])})});
+        load(g);
+        press('5');
+        std::vector<std::string> out = lines(press('s'));
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0], "Generating building using shader");
+        EXPECT_EQ(out[1], "");
+        EXPECT_EQ(out[2].rfind("Generated components: 1 in ", 0), 0u) << out[2];
+        EXPECT_EQ(out[2].substr(out[2].size() - 4), " ms ");
+        ASSERT_EQ(buildings.size(), 1u);
+        ASSERT_EQ(buildings[0].components.size(), 1u);
+        const BuildingComponent& lot = buildings[0].components[0];
+        EXPECT_EQ(lot.position[0], c.buildingX);
+        EXPECT_EQ(lot.symbol, c.buildingSymbol);
+        EXPECT_EQ(lot.texture, "");
+        EXPECT_TRUE(lot.spanTexture);
 
-    out = lines(press('g'));
-    EXPECT_EQ(out[0], "Generating city using shader");
-    EXPECT_EQ(out[2].rfind("Generated components: 36 in ", 0), 0u) << out[2];
-    ASSERT_EQ(buildings.size(), 36u);
-    for (int i = 0; i < 36; i++) {
-        ASSERT_EQ(buildings[i].components.size(), 1u);
-        const BuildingComponent& c = buildings[i].components[0];
-        EXPECT_FLOAT_EQ(c.position[0], float(i % 6) * 30 + 1) << "lot " << i;
-        EXPECT_FLOAT_EQ(c.position[2], float(i / 6) * 30) << "lot " << i;
-        EXPECT_FLOAT_EQ(c.size[0], 20.0f);
-        EXPECT_FLOAT_EQ(c.size[2], 20.0f);
+        out = lines(press('g'));
+        EXPECT_EQ(out[0], "Generating city using shader");
+        EXPECT_EQ(out[2].rfind("Generated components: 36 in ", 0), 0u) << out[2];
+        ASSERT_EQ(buildings.size(), 36u);
+        for (int i = 0; i < 36; i++) {
+            ASSERT_EQ(buildings[i].components.size(), 1u);
+            const BuildingComponent& b = buildings[i].components[0];
+            EXPECT_EQ(b.position[0], row[i % 6] + c.cityX) << "lot " << i;
+            EXPECT_EQ(b.position[2], row[i / 6]) << "lot " << i;
+            EXPECT_EQ(b.symbol, c.citySymbol) << "lot " << i;
+            EXPECT_EQ(b.size[0], 20.0f);
+            EXPECT_EQ(b.size[2], 20.0f);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "tests/gl/gl_context.h"
 
+#include <GL/glu.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -206,6 +208,73 @@ TEST_F(SceneTest, NavigationTurnsAndScalesTheView)
     viewRotY = 90;
     const Frame turned = draw();
     EXPECT_NEAR(WIDTH * HEIGHT - turned.count(&Pixel::isBackground), covered, covered / 50);
+}
+
+// Window pixel of a world point under the fixed camera (eye at (0, 70, 70)
+// looking at the origin, 45 degrees high, depth 1 to 1000) and no navigation.
+Pixel frameAt(const Frame& frame, float x, float y, float z)
+{
+    GLdouble projection[16], modelview[16];
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluPerspective(45, double(WIDTH) / HEIGHT, 1, 1000);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    gluLookAt(0, 70, 70, 0, 0, 0, 0, 1, 0);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glPopMatrix();
+    const GLint viewport[4] = {0, 0, WIDTH, HEIGHT};
+    GLdouble wx, wy, wz;
+    gluProject(x, y, z, modelview, projection, viewport, &wx, &wy, &wz);
+    return frame.at(int(wx), int(wy));
+}
+
+// A component is turned about x, then y, then z, about the world origin:
+// its box covers Rz * Ry * Rx * (position + p).
+TEST_F(SceneTest, RotatedComponentsLandWhereRzRyRxAboutTheOriginPutsThem)
+{
+    struct Point {
+        float x, y, z;
+    };
+    struct Case {
+        const char* what;
+        BuildingComponent component;
+        std::vector<Point> drawn, empty;
+    } cases[] = {
+        // A bar along y, turned 90 degrees about each axis, ends upright in
+        // x 0..4, y 0..30, z -4..0. The five other orders of the three turns
+        // lay it down below the ground, to the left, to the right or towards
+        // the eye.
+        {"a bar turned 90 about x, y and z",
+         box(0, 0, 0, 4, 30, 4),
+         {{2, 22, -2}},
+         {{2, -22, 2}, {-22, 2, 2}, {22, 2, -2}, {2, -2, 22}, {-2, 2, 22}}},
+        // A cube at x 10..14 turned -90 about y comes to z 10..14 in front of
+        // the origin; turned about its own corner it would stay at x 10..14,
+        // turned the other way it would go behind the origin.
+        {"a cube turned -90 about y",
+         box(10, 0, 0, 4, 4, 4),
+         {{-2, 2, 12}},
+         {{12, 2, 2}, {2, 2, -12}}},
+    };
+    cases[0].component.rotation[0] = cases[0].component.rotation[1] = 90;
+    cases[0].component.rotation[2] = 90;
+    cases[1].component.rotation[1] = -90;
+    linesOn = lightsOn = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        buildings.clear();
+        buildings.emplace_back(std::vector<BuildingComponent>{c.component});
+        const Frame frame = draw();
+        for (const Point& p : c.drawn)
+            EXPECT_FALSE(frameAt(frame, p.x, p.y, p.z).isBackground()) << p.x << " " << p.y << " " << p.z;
+        for (const Point& p : c.empty)
+            EXPECT_TRUE(frameAt(frame, p.x, p.y, p.z).isBackground()) << p.x << " " << p.y << " " << p.z;
+    }
 }
 
 TEST_F(SceneTest, ComponentListDrawsUnderTheLastFramesMatrices)
