@@ -6,6 +6,7 @@
 #include "gpu/feedback.h"
 #include "grammar/loader.h"
 #include "render/scene.h"
+#include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"
 
 #include <cstdio>
@@ -326,7 +327,7 @@ long MainWindow::onCmdGenerateCity(FXObject*, FXSelector, void*)
 
 long MainWindow::onCmdDecisionRules(FXObject* sender, FXSelector, void*)
 {
-    decisionRulesEnabled = !decisionRulesEnabled;
+    toggleDecisionRules();
     relabel(sender, "Turn On Decision Rules", "Turn Off Decision Rules");
     return 1;
 }

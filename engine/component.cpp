@@ -3,6 +3,7 @@
 #include "engine/engine_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 AttributeSlots::AttributeSlots(bool withSlots)
@@ -11,6 +12,11 @@ AttributeSlots::AttributeSlots(bool withSlots)
         std::fill(values, values + ATTRIBUTE_SLOTS, MISSING_ATTRIBUTE);
         count = ATTRIBUTE_SLOTS;
     }
+}
+
+bool AttributeSlots::missing(int index) const
+{
+    return !has(index) || std::fabs(values[index] - MISSING_ATTRIBUTE) < 0.00001f;
 }
 
 BuildingComponent::BuildingComponent()

@@ -24,6 +24,8 @@ public:
     int size() const { return count; }
     bool empty() const { return count == 0; }
     bool has(int index) const { return index >= 0 && index < count; }
+    // No such slot, or its site was never drawn: within 0.00001 of MISSING_ATTRIBUTE.
+    bool missing(int index) const;
     float& operator[](int index) { return values[index]; }
     float operator[](int index) const { return values[index]; }
 

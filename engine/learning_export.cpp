@@ -2,7 +2,6 @@
 
 #include "engine/engine_state.h"
 
-#include <cmath>
 #include <fstream>
 #include <iostream>
 
@@ -20,12 +19,6 @@ void startLearningFile(const std::string& path)
     out << "@data\n";
 }
 
-// A slot within 0.00001 of MISSING_ATTRIBUTE was never drawn.
-static bool isMissing(const AttributeSlots& attributes, int i)
-{
-    return !attributes.has(i) || std::fabs(attributes[i] - MISSING_ATTRIBUTE) < 0.00001f;
-}
-
 void labelBuilding(char classLabel, const std::string& path)
 {
     if (buildings.size() != 1)
@@ -37,7 +30,7 @@ void labelBuilding(char classLabel, const std::string& path)
     }
     for (const BuildingComponent& component : buildings[0].components) {
         for (int i = 0; i < attributeCount; ++i) {
-            if (isMissing(component.attributes, i))
+            if (component.attributes.missing(i))
                 out << "?,";
             else
                 out << component.attributes[i] << ',';

@@ -32,9 +32,24 @@ extern std::vector<DecisionRule> decisionRules;
 // holds what was read before the fault and should not be used.
 bool readDecisionRules(const std::string& path, std::vector<DecisionRule>& rules);
 
-// Accept (true) or reject the draw now in slot attributeIndex. The first rule
-// (the last excepted) whose first condition reads attributeIndex and whose
-// conditions all hold decides; otherwise the last rule does. An empty rule
-// vector accepts. A condition on a slot the component lacks is false.
+// Accept (true) or reject the draw now in slot attributeIndex. Accepted when
+// the rules, read in order as the learner means them (the first rule whose
+// conditions all hold gives the class, the last rule gives it otherwise),
+// could still classify the component as '+' for some values of the sites not
+// drawn yet. Drawn are slot attributeIndex and every slot that holds a value
+// (inherited from the component's ancestors or drawn before on it); a site not
+// drawn yet may still take any value, or never be drawn on this component's
+// path, and then, as for the learner's "?", no condition on it holds; a slot
+// the component lacks never holds a value. An empty rule vector accepts.
 bool evaluateDecision(const std::vector<DecisionRule>& rules, const AttributeSlots& attributes,
                       int attributeIndex);
+
+// The line printed when decision rules are switched on: how many rules are in
+// force and which attribute sites their conditions read, e.g.
+// "Decision rules on: 3 rules in force, about att0, att2", followed by
+// ", rejecting every draw" when no values at all make them say '+'.
+std::string decisionRulesSummary(const std::vector<DecisionRule>& rules);
+
+// The control panel's decision rules button: flip decisionRulesEnabled and,
+// when it turns on, print decisionRulesSummary(decisionRules).
+void toggleDecisionRules();

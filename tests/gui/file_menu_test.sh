@@ -3,7 +3,8 @@
 # Load Grammar: the dialog titled "Load Grammar" opens; cancelling changes
 # nothing; a typed path is announced with "Opening " and loaded, its listing
 # printed. Load Rules: its dialog hands the path to the rule loading, which
-# reports a missing file.
+# reports a missing file and loads a learner's listing; each time the decision
+# rules button then switches them on, one line says which rules are in force.
 source "$(dirname "$0")/lib.sh" "$1"
 
 grammar="$REPO_ROOT/tests/gui/fixtures/tower.grammar"
@@ -40,4 +41,25 @@ wait_for_window_gone "Load Rules"
 wait_for_line "Cannot open $missing: previous rules kept"
 [ "$(new_lines)" = "Opening $missing
 Cannot open $missing: previous rules kept" ] || fail "Load Rules printed: $(new_lines)"
+
+listing="$REPO_ROOT/tests/fixtures/jrip_listing.txt"
+click_canvas
+mark_console
+press ctrl+r
+wait_for_window "Load Rules"
+enter_file_name "$listing"
+wait_for_window_gone "Load Rules"
+wait_for_line "Opening $listing"
+find_buttons
+on="Decision rules on: 3 rules in force, about att0, att1, att2"
+mark_console
+click_button 7  # on
+click_button 7  # off
+click_button 7  # on
+for i in $(seq 1 50); do
+    [ "$(new_lines | grep -cxF "$on")" -ge 2 ] && break
+    sleep 0.1
+done
+[ "$(new_lines)" = "$on
+$on" ] || fail "the decision rules button printed: $(new_lines)"
 echo "PASS"
