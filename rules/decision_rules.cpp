@@ -36,22 +36,36 @@ bool readDecisionRules(const std::string& path, std::vector<DecisionRule>& rules
     return false;
 }
 
-static bool compare(const std::string& op, float x, float val)
+namespace {
+
+enum class Comparison { AtLeast, AtMost, Equal, Above, Below, Never };
+
+Comparison comparisonOf(const std::string& op)
 {
     if (op == ">=")
-        return x >= val;
+        return Comparison::AtLeast;
     if (op == "<=")
-        return x <= val;
+        return Comparison::AtMost;
     if (op == "==")
-        return x == val;
+        return Comparison::Equal;
     if (op == ">")
-        return x > val;
+        return Comparison::Above;
     if (op == "<")
-        return x < val;
-    return false;
+        return Comparison::Below;
+    return Comparison::Never;
 }
 
-namespace {
+bool compare(Comparison c, float x, float val)
+{
+    switch (c) {
+    case Comparison::AtLeast: return x >= val;
+    case Comparison::AtMost: return x <= val;
+    case Comparison::Equal: return x == val;
+    case Comparison::Above: return x > val;
+    case Comparison::Below: return x < val;
+    default: return false;
+    }
+}
 
 // Whether some completion of the undrawn sites makes the rules say '+'.
 //
@@ -72,11 +86,12 @@ public:
 
 private:
     enum class Truth { False, True, Unknown };
-    struct Attribute {
-        int att;
-        int first, count;  // its values: values[first .. first + count - 1]
+    struct Condition {
+        int first, count;  // the values of its attribute: values[first .. first + count - 1]
+        Comparison comparison;
+        float val;
     };
-    using Possible = std::vector<char>;  // per value in `values`
+    using Possible = std::vector<char>;  // per entry of `values`
 
     // Search steps before giving up and accepting: far beyond any list the
     // learner prints, it bounds the time a hand-made list of many rules with
@@ -84,15 +99,14 @@ private:
     static constexpr int MAX_STEPS = 10000;
 
     void addValues(int att, const AttributeSlots& slots, int drawnIndex);
-    const Attribute& attributeOf(const DecisionSet& set) const;
-    Truth truth(const DecisionSet& set, const Possible& possible) const;
-    Truth truth(const DecisionRule& rule, const Possible& possible) const;
+    Truth truth(const Condition& c, const Possible& possible) const;
+    Truth truth(const std::vector<Condition>& rule, const Possible& possible) const;
     // Keep the values for which the condition holds (or fails); false when none is left.
-    bool restrict(const DecisionSet& set, bool holds, Possible& possible) const;
+    bool restrict(const Condition& c, bool holds, Possible& possible) const;
     bool search(size_t from, const Possible& possible);
 
     const std::vector<DecisionRule>& rules;
-    std::vector<Attribute> attributes;
+    std::vector<std::vector<Condition>> conditions;  // of every rule but the last
     std::vector<float> values;
     int steps = 0;
 };
@@ -102,71 +116,70 @@ CompletionSearch::CompletionSearch(const std::vector<DecisionRule>& rules,
     : rules(rules)
 {
     // The last rule decides whatever its conditions say, so they are not read.
-    for (size_t r = 0; r + 1 < rules.size(); ++r)
+    struct Span {
+        int att, first, count;
+    };
+    std::vector<Span> spans;  // of values, per attribute read
+    for (size_t r = 0; r + 1 < rules.size(); ++r) {
+        conditions.emplace_back();
         for (const DecisionSet& set : rules[r].sets) {
-            bool known = false;
-            for (const Attribute& a : attributes)
-                known = known || a.att == set.att;
-            if (!known)
+            auto span = std::find_if(spans.begin(), spans.end(),
+                                     [&](const Span& s) { return s.att == set.att; });
+            if (span == spans.end()) {
+                const int first = static_cast<int>(values.size());
                 addValues(set.att, slots, drawnIndex);
+                span = spans.insert(spans.end(), {set.att, first, static_cast<int>(values.size()) - first});
+            }
+            conditions.back().push_back({span->first, span->count, comparisonOf(set.op), set.val});
         }
+    }
 }
 
 void CompletionSearch::addValues(int att, const AttributeSlots& slots, int drawnIndex)
 {
     const float never = std::numeric_limits<float>::quiet_NaN();
-    const int first = static_cast<int>(values.size());
     if (!slots.has(att)) {
         values.push_back(never);
-    } else if (att == drawnIndex || !slots.missing(att)) {
-        values.push_back(slots[att]);
-    } else {
-        std::vector<float> cuts;
-        for (size_t r = 0; r + 1 < rules.size(); ++r)
-            for (const DecisionSet& set : rules[r].sets)
-                if (set.att == att && !std::isnan(set.val))
-                    cuts.push_back(set.val);
-        std::sort(cuts.begin(), cuts.end());
-        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        const float below = -std::numeric_limits<float>::infinity();
-        const float above = std::numeric_limits<float>::infinity();
-        values.push_back(cuts.empty() ? 0.0f : std::nextafter(cuts.front(), below));
-        for (size_t i = 0; i < cuts.size(); ++i) {
-            values.push_back(cuts[i]);
-            const float between = std::nextafter(cuts[i], above);
-            if (i + 1 == cuts.size() || between < cuts[i + 1])
-                values.push_back(between);
-        }
-        values.push_back(never);
+        return;
     }
-    attributes.push_back({att, first, static_cast<int>(values.size()) - first});
+    if (att == drawnIndex || !slots.missing(att)) {
+        values.push_back(slots[att]);
+        return;
+    }
+    std::vector<float> cuts;
+    for (size_t r = 0; r + 1 < rules.size(); ++r)
+        for (const DecisionSet& set : rules[r].sets)
+            if (set.att == att && !std::isnan(set.val))
+                cuts.push_back(set.val);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    const float below = -std::numeric_limits<float>::infinity();
+    const float above = std::numeric_limits<float>::infinity();
+    values.push_back(cuts.empty() ? 0.0f : std::nextafter(cuts.front(), below));
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        values.push_back(cuts[i]);
+        const float between = std::nextafter(cuts[i], above);
+        if (i + 1 == cuts.size() || between < cuts[i + 1])
+            values.push_back(between);
+    }
+    values.push_back(never);
 }
 
-const CompletionSearch::Attribute& CompletionSearch::attributeOf(const DecisionSet& set) const
+CompletionSearch::Truth CompletionSearch::truth(const Condition& c, const Possible& possible) const
 {
-    for (const Attribute& a : attributes)
-        if (a.att == set.att)
-            return a;
-    return attributes.front();  // not reached: every condition read has its entry
-}
-
-CompletionSearch::Truth CompletionSearch::truth(const DecisionSet& set,
-                                                const Possible& possible) const
-{
-    const Attribute& a = attributeOf(set);
     bool holds = false, fails = false;
-    for (int v = a.first; v < a.first + a.count; ++v)
+    for (int v = c.first; v < c.first + c.count; ++v)
         if (possible[v])
-            (compare(set.op, values[v], set.val) ? holds : fails) = true;
+            (compare(c.comparison, values[v], c.val) ? holds : fails) = true;
     return holds ? (fails ? Truth::Unknown : Truth::True) : Truth::False;
 }
 
-CompletionSearch::Truth CompletionSearch::truth(const DecisionRule& rule,
+CompletionSearch::Truth CompletionSearch::truth(const std::vector<Condition>& rule,
                                                 const Possible& possible) const
 {
     Truth result = Truth::True;
-    for (const DecisionSet& set : rule.sets) {
-        const Truth t = truth(set, possible);
+    for (const Condition& c : rule) {
+        const Truth t = truth(c, possible);
         if (t == Truth::False)
             return Truth::False;
         if (t == Truth::Unknown)
@@ -175,12 +188,11 @@ CompletionSearch::Truth CompletionSearch::truth(const DecisionRule& rule,
     return result;
 }
 
-bool CompletionSearch::restrict(const DecisionSet& set, bool holds, Possible& possible) const
+bool CompletionSearch::restrict(const Condition& c, bool holds, Possible& possible) const
 {
-    const Attribute& a = attributeOf(set);
     bool left = false;
-    for (int v = a.first; v < a.first + a.count; ++v) {
-        if (possible[v] && compare(set.op, values[v], set.val) != holds)
+    for (int v = c.first; v < c.first + c.count; ++v) {
+        if (possible[v] && compare(c.comparison, values[v], c.val) != holds)
             possible[v] = false;
         left = left || possible[v];
     }
@@ -191,27 +203,27 @@ bool CompletionSearch::search(size_t from, const Possible& possible)
 {
     if (++steps > MAX_STEPS)
         return true;
-    for (size_t r = from; r + 1 < rules.size(); ++r) {
-        const DecisionRule& rule = rules[r];
+    for (size_t r = from; r < conditions.size(); ++r) {
+        const std::vector<Condition>& rule = conditions[r];
         const Truth t = truth(rule, possible);
         if (t == Truth::True)
-            return rule.classLabel == '+';
+            return rules[r].classLabel == '+';
         if (t == Truth::False)
             continue;
         // Undecided: conditions on one attribute may still exclude each other.
         Possible held = possible;
         bool canHold = true;
-        for (const DecisionSet& set : rule.sets)
-            canHold = canHold && restrict(set, true, held);
+        for (const Condition& c : rule)
+            canHold = canHold && restrict(c, true, held);
         if (!canHold)
             continue;
-        if (rule.classLabel == '+')
+        if (rules[r].classLabel == '+')
             return true;
-        for (const DecisionSet& set : rule.sets) {
-            if (truth(set, possible) != Truth::Unknown)
+        for (const Condition& c : rule) {
+            if (truth(c, possible) != Truth::Unknown)
                 continue;
             Possible failed = possible;
-            restrict(set, false, failed);
+            restrict(c, false, failed);
             if (search(r + 1, failed))
                 return true;
         }
