@@ -128,7 +128,8 @@ CompletionSearch::CompletionSearch(const std::vector<DecisionRule>& rules,
             if (span == spans.end()) {
                 const int first = static_cast<int>(values.size());
                 addValues(set.att, slots, drawnIndex);
-                span = spans.insert(spans.end(), {set.att, first, static_cast<int>(values.size()) - first});
+                const int count = static_cast<int>(values.size()) - first;
+                span = spans.insert(spans.end(), {set.att, first, count});
             }
             conditions.back().push_back({span->first, span->count, comparisonOf(set.op), set.val});
         }
