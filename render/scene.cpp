@@ -2,8 +2,10 @@
 
 #include "engine/engine_state.h"
 #include "engine/view_state.h"
+#include "render/component_passes.h"
 #include "render/gl_wrappers.h"
 #include "render/glow.h"
+#include "render/scene_buffers.h"
 #include "render/texture_cache.h"
 
 #include <GL/glew.h>
@@ -15,45 +17,17 @@ namespace {
 
 const GLfloat CLEAR_GREY = 0.3f;
 const GLfloat EYE[3] = {0, 70, 70};
-const GLfloat WHITE[4] = {1, 1, 1, 1};
 
-// Per component: its own frame, its texture, the fill pass and the outline
-// pass. Rz * Ry * Rx * (position + p) is the scope convention of a component.
-void drawComponent(const BuildingComponent& c, const float bounds[6])
-{
-    glPushMatrix();
-    glRotatef(c.rotation[2], 0, 0, 1);
-    glRotatef(c.rotation[1], 0, 1, 0);
-    glRotatef(c.rotation[0], 1, 0, 0);
-    glTranslatef(c.position[0], c.position[1], c.position[2]);
-
-    glBindTexture(GL_TEXTURE_2D, getTexture(c.texture.empty() ? DEFAULT_TEXTURE : c.texture)->texture);
-
-    glLineWidth(1);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, WHITE);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, WHITE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    drawComponentBox(c, bounds);
-
-    // The outline keeps the texture as it is, so textured lines come out as
-    // red modulated by the texture.
-    if (linesOn) {
-        glDisable(GL_LIGHTING);
-        glLineWidth(4);
-        glColor3f(1, 0, 0);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        drawComponentBox(c, bounds);
-        glColor3f(1, 1, 1);
-        if (lightsOn)
-            glEnable(GL_LIGHTING);
-    }
-    glPopMatrix();
-}
-
-void drawBuilding(const Building& building)
+void drawBuildingImmediate(const Building& building)
 {
     for (const BuildingComponent& c : building.components)
-        drawComponent(c, building.bounds);
+        drawComponentPasses(
+            c,
+            [&] {
+                glBindTexture(GL_TEXTURE_2D,
+                              getTexture(c.texture.empty() ? DEFAULT_TEXTURE : c.texture)->texture);
+            },
+            [&] { drawComponentBox(c, building.bounds); });
 }
 
 }  // namespace
@@ -89,7 +63,7 @@ void setViewport(int width, int height)
     glViewport(0, 0, width, height);
 }
 
-void renderFrame()
+void renderFrame(DrawPath path)
 {
     ShaderProgram::useNone();
     FramebufferObject::unbind();
@@ -99,14 +73,14 @@ void renderFrame()
         bindGlowTarget();
         setViewport(GLOW_TARGET_WIDTH, GLOW_TARGET_HEIGHT);
     }
-    drawScene();
+    drawScene(path);
     if (glowOn) {
         setViewport(windowWidth, windowHeight);
         drawGlowComposite();
     }
 }
 
-void drawScene()
+void drawScene(DrawPath path)
 {
     glClearColor(CLEAR_GREY, CLEAR_GREY, CLEAR_GREY, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -135,92 +109,36 @@ void drawScene()
     else
         glDisable(GL_TEXTURE_2D);
 
-    drawBuildings();
+    drawBuildings(path);
 }
 
-void drawBuildings()
+void drawBuildings(DrawPath path)
 {
+    if (path == DrawPath::Buffered && drawBuildingsBuffered())
+        return;
     for (const Building& building : buildings)
-        drawBuilding(building);
+        drawBuildingImmediate(building);
 }
 
 void drawComponentList(const std::vector<BuildingComponent>& components)
 {
-    drawBuilding(Building(components));
+    drawBuildingImmediate(Building(components));
 }
 
 void drawComponentBox(const BuildingComponent& c, const float bounds[6])
 {
-    const float sx = c.size[0], sy = c.size[1], sz = c.size[2];
-
-    // Texture coordinates of the box's near and far side per axis: the whole
-    // image once per face, or a share of SPAN_TEXTURE_REPEATS across the
-    // building so that the texture runs on over neighbouring components.
-    float t0[3] = {0, 0, 0}, t1[3] = {1, 1, 1};
-    if (c.spanTexture) {
-        for (int k = 0; k < 3; ++k) {
-            // A building flat along an axis has nothing to spread over; 0
-            // keeps the coordinates finite for the outlines of its flat faces.
-            const float extent = bounds[k + 3] - bounds[k];
-            if (extent <= 0) {
-                t0[k] = t1[k] = 0;
-                continue;
-            }
-            t0[k] = SPAN_TEXTURE_REPEATS * (c.position[k] - bounds[k]) / extent;
-            t1[k] = SPAN_TEXTURE_REPEATS * (c.position[k] + c.size[k] - bounds[k]) / extent;
+    BoxVertex v[BOX_VERTICES];
+    boxVertices(c, bounds, v);
+    for (int face = 0; face < BOX_FACES; ++face) {
+        const BoxVertex* corner = v + face * FACE_VERTICES;
+        glBegin(GL_QUADS);
+        glNormal3fv(corner[0].normal);
+        for (int i = 0; i < FACE_VERTICES; ++i) {
+            glTexCoord2fv(corner[i].texCoord);
+            glVertex3fv(corner[i].position);
         }
+        glEnd();
     }
-    const float tx0 = t0[0], ty0 = t0[1], tz0 = t0[2];
-    const float tx1 = t1[0], ty1 = t1[1], tz1 = t1[2];
-
-    // Each face counter-clockwise as seen from outside.
-    glBegin(GL_QUADS);  // bottom
-    glNormal3f(0, -1, 0);
-    glTexCoord2f(tx0, tz0); glVertex3f(0, 0, 0);
-    glTexCoord2f(tx1, tz0); glVertex3f(sx, 0, 0);
-    glTexCoord2f(tx1, tz1); glVertex3f(sx, 0, sz);
-    glTexCoord2f(tx0, tz1); glVertex3f(0, 0, sz);
-    glEnd();
-
-    glBegin(GL_QUADS);  // top
-    glNormal3f(0, 1, 0);
-    glTexCoord2f(tx0, tz1); glVertex3f(0, sy, sz);
-    glTexCoord2f(tx1, tz1); glVertex3f(sx, sy, sz);
-    glTexCoord2f(tx1, tz0); glVertex3f(sx, sy, 0);
-    glTexCoord2f(tx0, tz0); glVertex3f(0, sy, 0);
-    glEnd();
-
-    glBegin(GL_QUADS);  // back, z = 0
-    glNormal3f(0, 0, -1);
-    glTexCoord2f(tx0, ty1); glVertex3f(0, sy, 0);
-    glTexCoord2f(tx1, ty1); glVertex3f(sx, sy, 0);
-    glTexCoord2f(tx1, ty0); glVertex3f(sx, 0, 0);
-    glTexCoord2f(tx0, ty0); glVertex3f(0, 0, 0);
-    glEnd();
-
-    glBegin(GL_QUADS);  // front, z = s.z
-    glNormal3f(0, 0, 1);
-    glTexCoord2f(tx0, ty0); glVertex3f(0, 0, sz);
-    glTexCoord2f(tx1, ty0); glVertex3f(sx, 0, sz);
-    glTexCoord2f(tx1, ty1); glVertex3f(sx, sy, sz);
-    glTexCoord2f(tx0, ty1); glVertex3f(0, sy, sz);
-    glEnd();
-
-    glBegin(GL_QUADS);  // left, x = 0
-    glNormal3f(-1, 0, 0);
-    glTexCoord2f(tz1, ty0); glVertex3f(0, 0, sz);
-    glTexCoord2f(tz1, ty1); glVertex3f(0, sy, sz);
-    glTexCoord2f(tz0, ty1); glVertex3f(0, sy, 0);
-    glTexCoord2f(tz0, ty0); glVertex3f(0, 0, 0);
-    glEnd();
-
-    glBegin(GL_QUADS);  // right, x = s.x
-    glNormal3f(1, 0, 0);
-    glTexCoord2f(tz0, ty0); glVertex3f(sx, 0, 0);
-    glTexCoord2f(tz0, ty1); glVertex3f(sx, sy, 0);
-    glTexCoord2f(tz1, ty1); glVertex3f(sx, sy, sz);
-    glTexCoord2f(tz1, ty0); glVertex3f(sx, 0, sz);
-    glEnd();
 }
 
 void setOrthoProjection()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/component.h"
+#include "render/box_geometry.h"
 
 #include <vector>
 
@@ -12,7 +13,13 @@ extern int viewportWidth, viewportHeight;
 
 constexpr int GLOW_TARGET_WIDTH = 800;   // offscreen target of the glow mode
 constexpr int GLOW_TARGET_HEIGHT = 600;
-constexpr int SPAN_TEXTURE_REPEATS = 4;  // repeats across each extent of a building
+
+// How the buildings reach GL; both give the same picture, pixel for pixel.
+// Immediate sends every vertex of every component each frame and is the
+// reference. Buffered keeps the vertices in a GL buffer while the buildings
+// stay the same, sends only the per-component state, and skips what lies
+// outside the view (render/scene_buffers.h).
+enum class DrawPath { Buffered, Immediate };
 
 void initGraphics();  // one-time GL state; needs the canvas's context current
 void setupLight();    // light 0 at the eye; call right after the camera
@@ -20,10 +27,10 @@ void setViewport(int width, int height);
 
 // Frame steps between making the context current and swapping buffers:
 // fixed-function pipeline, window framebuffer, glow pass when glowOn.
-void renderFrame();
+void renderFrame(DrawPath path = DrawPath::Buffered);
 
-void drawScene();      // clear, camera, light, navigation, flags, buildings
-void drawBuildings();  // every building of the global list, in order
+void drawScene(DrawPath path = DrawPath::Buffered);  // clear, camera, light, navigation, flags, buildings
+void drawBuildings(DrawPath path = DrawPath::Buffered);  // every building of the global list, in order
 // One list drawn as one building, under whatever matrices are in force
 // (the progressive derivation draws between its own clear and swap).
 void drawComponentList(const std::vector<BuildingComponent>& components);

@@ -1,14 +1,20 @@
 // Frame time of the renderer for a city of 6 by 6 buildings, in a real
-// double-buffered X window (run under Xvfb without a display):
+// double-buffered X window (run under Xvfb without a display), drawn both
+// ways: from the vertex buffer and in immediate mode, the reference.
 //
 //   build/marrowick_frame_bench [--frames N] [--glow] [--no-lines] [--no-textures]
 //                               [--no-lights] [--grammar FILE [--building]] [--seed N]
+//                               [--turn DEGREES_X DEGREES_Y] [--zoom Z]
 //                               [--shot FILE.png] [--hold SECONDS]
 //
 // With --grammar the city is generated from that grammar (key 'c', or key ' '
-// for one building with --building); without one, or when it yields nothing, a synthetic city of townhouses of about the
-// same size is drawn. --shot saves the last frame; --hold keeps the window up
-// afterwards so that a screenshot of the screen can be taken.
+// for one building with --building); without one, or when it yields nothing,
+// a synthetic city of townhouses of about the same size is drawn. --turn and
+// --zoom set the view as a drag and a zoom would. The two ways take turns
+// frame by frame, so that other work on the machine slows both alike; each
+// gets its time per frame, then the ratio and whether the last frames of the
+// two read back the same pixels. --shot saves the last buffered frame; --hold
+// keeps the window up afterwards so that a screenshot of the screen can be taken.
 #include "engine/commands.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"
@@ -16,6 +22,7 @@
 #include "engine/view_state.h"
 #include "grammar/loader.h"
 #include "render/scene.h"
+#include "render/scene_buffers.h"
 
 #include <FreeImagePlus.h>
 #include <GL/glew.h>
@@ -35,7 +42,8 @@ namespace {
 
 const char* const USAGE =
     "usage: %s [--frames N] [--glow] [--no-lines] [--no-textures] [--no-lights]\n"
-    "          [--grammar FILE [--building]] [--seed N] [--shot FILE.png] [--hold SECONDS]\n";
+    "          [--grammar FILE [--building]] [--seed N] [--turn DEGREES_X DEGREES_Y]\n"
+    "          [--zoom Z] [--shot FILE.png] [--hold SECONDS]\n";
 
 constexpr int WINDOW_WIDTH = 800;
 constexpr int WINDOW_HEIGHT = 600;
@@ -108,17 +116,6 @@ size_t componentCount()
     return n;
 }
 
-// The back buffer as a PNG: read as blue-green-red rows, bottom first, padded
-// to 4 bytes, which is FreeImage's own layout.
-bool saveFrame(const char* path)
-{
-    fipImage image(FIT_BITMAP, WINDOW_WIDTH, WINDOW_HEIGHT, 24);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT, GL_BGR, GL_UNSIGNED_BYTE, image.accessPixels());
-    return image.save(path);
-}
-
 const char* onOff(bool flag)
 {
     return flag ? "on" : "off";
@@ -128,6 +125,57 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
+
+// The back buffer as blue-green-red rows, bottom first, padded to 4 bytes,
+// which is FreeImage's own layout.
+std::vector<unsigned char> readFrame()
+{
+    std::vector<unsigned char> pixels(size_t(WINDOW_WIDTH * 3 + 3) / 4 * 4 * WINDOW_HEIGHT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+bool saveFrame(const std::vector<unsigned char>& pixels, const char* path)
+{
+    fipImage image(FIT_BITMAP, WINDOW_WIDTH, WINDOW_HEIGHT, 24);
+    std::memcpy(image.accessPixels(), pixels.data(), pixels.size());
+    return image.save(path);
+}
+
+size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    const size_t row = size_t(WINDOW_WIDTH * 3 + 3) / 4 * 4;
+    size_t count = 0;
+    for (int y = 0; y < WINDOW_HEIGHT; ++y)
+        for (int x = 0; x < WINDOW_WIDTH; ++x)
+            count += std::memcmp(&a[y * row + x * 3], &b[y * row + x * 3], 3) != 0;
+    return count;
+}
+
+// Time per frame of one way of drawing: wall time, and processor time of all
+// threads (llvmpipe rasterises on several), which tells the cost apart from
+// what other work on the machine does to the wall time.
+struct PathTimes {
+    double wall = 0, processor = 0;
+    int frames = 0;
+    std::vector<unsigned char> lastFrame;
+};
+
+void timeFrame(DrawPath path, PathTimes& times, bool keepPixels)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    renderFrame(path);
+    glFinish();
+    times.processor += 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    times.wall += millisecondsSince(start);
+    ++times.frames;
+    if (keepPixels)
+        times.lastFrame = readFrame();
+}
+
 
 }  // namespace
 
@@ -161,6 +209,11 @@ int main(int argc, char** argv)
             shot = argv[++i];
         else if (!std::strcmp(argv[i], "--hold") && more)
             hold = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--turn") && i + 2 < argc) {
+            viewRotX = float(std::atof(argv[++i]));
+            viewRotY = float(std::atof(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--zoom") && more)
+            viewZoom = float(std::atof(argv[++i]));
         else {
             const bool help = !std::strcmp(argv[i], "--help");
             std::fprintf(help ? stdout : stderr, USAGE, argv[0]);
@@ -205,32 +258,50 @@ int main(int argc, char** argv)
     std::printf("%s: %zu buildings, %zu components\n", synthetic ? "synthetic city" : grammar,
                 buildings.size(), componentCount());
 
-    // The first frame loads the textures; it is timed apart.
+    // The first frame loads the textures, the first buffered one fills the
+    // buffer; both are timed apart.
     auto start = std::chrono::steady_clock::now();
-    renderFrame();
+    renderFrame(DrawPath::Immediate);
     glFinish();
     std::printf("first frame (loads textures): %.1f ms\n", millisecondsSince(start));
+    start = std::chrono::steady_clock::now();
+    renderFrame(DrawPath::Buffered);
+    glFinish();
+    const SceneBufferStats stats = sceneBufferStats();
+    std::printf("first buffered frame (fills the buffer, %.1f MB): %.1f ms\n",
+                stats.bufferBytes / 1e6, millisecondsSince(start));
 
-    // Processor time of all threads (llvmpipe rasterises on several) tells
-    // the cost apart from the wall time, which other work on the machine skews.
-    const std::clock_t cpuStart = std::clock();
-    double drawing = 0, whole = 0;
+    PathTimes buffered, immediate;
     for (int i = 0; i < frames; ++i) {
-        start = std::chrono::steady_clock::now();
-        renderFrame();
-        glFinish();
-        drawing += millisecondsSince(start);
-        if (shot && i == frames - 1 && !saveFrame(shot))
-            std::fprintf(stderr, "cannot write %s\n", shot);
+        const bool last = i == frames - 1;
+        timeFrame(DrawPath::Immediate, immediate, last);
         glXSwapBuffers(display, window);
-        whole += millisecondsSince(start);
+        timeFrame(DrawPath::Buffered, buffered, last);
+        glXSwapBuffers(display, window);
     }
-    const double cpu = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    if (frames > 0)
-        std::printf("frame (glow %s, lines %s, textures %s, lights %s; %d frames): "
-                    "%.2f ms drawn, %.2f ms with buffer swap, %.2f ms processor time\n",
-                    onOff(glowOn), onOff(linesOn), onOff(texturesOn), onOff(lightsOn), frames,
-                    drawing / frames, whole / frames, cpu / frames);
+    if (frames > 0) {
+        std::printf("view: turned %g, %g degrees, zoom %g; glow %s, lines %s, textures %s, "
+                    "lights %s; %d frames each way\n",
+                    viewRotX, viewRotY, viewZoom, onOff(glowOn), onOff(linesOn), onOff(texturesOn),
+                    onOff(lightsOn), frames);
+        auto print = [](const char* name, const PathTimes& t) {
+            std::printf("%-9s %8.2f ms a frame, %8.2f ms processor time\n", name,
+                        t.wall / t.frames, t.processor / t.frames);
+        };
+        print("immediate", immediate);
+        print("buffered", buffered);
+        std::printf("components drawn by the buffered path: %zu of %zu\n",
+                    sceneBufferStats().drawnComponents, componentCount());
+        std::printf("ratio (immediate / buffered): %.2f, processor time %.2f\n",
+                    immediate.wall / buffered.wall, immediate.processor / buffered.processor);
+        const size_t differing = differingPixels(immediate.lastFrame, buffered.lastFrame);
+        if (differing == 0)
+            std::printf("pixels: identical\n");
+        else
+            std::printf("pixels: %zu of %d differ\n", differing, WINDOW_WIDTH * WINDOW_HEIGHT);
+        if (shot && !saveFrame(buffered.lastFrame, shot))
+            std::fprintf(stderr, "cannot write %s\n", shot);
+    }
 
     if (hold > 0)  // the last frame is on screen since its swap
         std::this_thread::sleep_for(std::chrono::duration<double>(hold));

@@ -1,0 +1,339 @@
+#include "render/scene_buffers.h"
+
+#include "engine/engine_state.h"
+#include "render/box_geometry.h"
+#include "render/component_passes.h"
+#include "render/texture_cache.h"
+#include "render/view_frustum.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A 4-pixel line reaches 2 pixels beyond its geometry, and the rasteriser may
+// round by one more; twice the width leaves room to spare.
+constexpr double CULL_MARGIN_PIXELS = 2 * OUTLINE_WIDTH;
+// Vertex buffers beyond this are left to the immediate path: a buffer that
+// size would rather take the memory the derivation needs.
+constexpr size_t MAX_BUFFER_BYTES = size_t(1) << 30;
+constexpr size_t UPLOAD_CHUNK = 1 << 14;  // vertices staged per glBufferSubData
+
+struct ComponentDraw {
+    GLint first;        // first vertex in the buffer
+    GLsizei count;      // FACE_VERTICES per face with area; 0 draws nothing
+    unsigned texture;   // index into Cache::textureNames
+    Bounds box;         // where its box lies under the navigation transform
+};
+
+struct BuildingDraw {
+    size_t begin, end;  // its components in Cache::components
+    Bounds box;         // union of theirs
+};
+
+struct Cache {
+    GLuint buffer = 0;         // made on first use, refilled on every change
+    bool built = false;        // the records describe the buildings of `fingerprint`
+    bool usable = false;       // and the buffer holds their vertices
+    std::uint64_t fingerprint = 0;
+    std::vector<ComponentDraw> components;
+    std::vector<BuildingDraw> buildings;
+    std::vector<std::string> textureNames;  // distinct, in order of first use
+    std::vector<GLuint> textureIds;         // looked up again every frame
+    SceneBufferStats stats;
+};
+Cache cache;
+
+// ---- Noticing a change ----
+
+// A 64-bit digest of everything the drawing reads from the buildings. It is
+// taken every frame: a changed list is noticed whoever changed it, and a new
+// list that the allocator placed where the old one was is not mistaken for it.
+class Digest {
+public:
+    void add(std::uint64_t word)
+    {
+        value = (value ^ word) * 0x9E3779B97F4A7C15ull;
+        value ^= value >> 29;
+    }
+    void add(const float* floats, int count)
+    {
+        for (int i = 0; i < count; i += 2) {
+            std::uint32_t pair[2] = {0, 0};
+            std::memcpy(pair, floats + i, sizeof(float) * std::min(2, count - i));
+            add(std::uint64_t(pair[0]) << 32 | pair[1]);
+        }
+    }
+    void add(const std::string& text)
+    {
+        add(text.size());
+        for (size_t i = 0; i < text.size(); i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + i, std::min<size_t>(8, text.size() - i));
+            add(word);
+        }
+    }
+    std::uint64_t value = 0x243F6A8885A308D3ull;
+};
+
+std::uint64_t digestBuildings()
+{
+    Digest digest;
+    digest.add(buildings.size());
+    for (const Building& b : buildings) {
+        digest.add(b.components.size());
+        digest.add(b.bounds, 6);
+        for (const BuildingComponent& c : b.components) {
+            digest.add(c.position, 3);
+            digest.add(c.size, 3);
+            digest.add(c.rotation, 3);
+            digest.add(c.spanTexture);
+            digest.add(c.texture);
+        }
+    }
+    return digest.value;
+}
+
+// ---- Building the records and the buffer ----
+
+// The box under Rz * Ry * Rx, in double, widened for GL's single precision.
+// A box with a value that is not finite can be anywhere: NaN bounds.
+void rotatedBounds(const BuildingComponent& c, Bounds box)
+{
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(c.position[k]) || !std::isfinite(c.size[k]) || !std::isfinite(c.rotation[k])) {
+            std::fill(box, box + 6, NAN);
+            return;
+        }
+    const double toRadians = 3.14159265358979323846 / 180;
+    double sine[3], cosine[3];
+    for (int k = 0; k < 3; ++k) {
+        sine[k] = std::sin(c.rotation[k] * toRadians);
+        cosine[k] = std::cos(c.rotation[k] * toRadians);
+    }
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    double reach = 1;
+    for (int corner = 0; corner < 8; ++corner) {
+        double p[3];
+        for (int k = 0; k < 3; ++k) {
+            p[k] = double(c.position[k]) + ((corner >> k) & 1 ? c.size[k] : 0.0);
+            reach = std::fmax(reach, std::fabs(p[k]));
+        }
+        const double y1 = cosine[0] * p[1] - sine[0] * p[2];  // about x
+        const double z1 = sine[0] * p[1] + cosine[0] * p[2];
+        const double x2 = cosine[1] * p[0] + sine[1] * z1;    // about y
+        const double z2 = -sine[1] * p[0] + cosine[1] * z1;
+        const double world[3] = {cosine[2] * x2 - sine[2] * y1,  // about z
+                                 sine[2] * x2 + cosine[2] * y1, z2};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::fmin(low[k], world[k]);
+            high[k] = std::fmax(high[k], world[k]);
+        }
+    }
+    const double pad = 1e-4 * reach;
+    for (int k = 0; k < 3; ++k) {
+        box[k] = float(low[k] - pad);
+        box[k + 3] = float(high[k] + pad);
+    }
+}
+
+void unite(Bounds into, const Bounds box)
+{
+    for (int k = 0; k < 3; ++k) {
+        // A NaN anywhere keeps the union unknown.
+        into[k] = std::isnan(box[k]) ? box[k] : std::min(into[k], box[k]);
+        into[k + 3] = std::isnan(box[k + 3]) ? box[k + 3] : std::max(into[k + 3], box[k + 3]);
+    }
+}
+
+int facesWithArea(const BuildingComponent& c)
+{
+    int faces = 0;
+    for (int face = 0; face < BOX_FACES; ++face)
+        faces += boxFaceHasArea(c, face);
+    return faces;
+}
+
+// Records for every component, and the distinct textures in order of first
+// use, loaded now as the immediate path's first frame would load them.
+size_t buildRecords()
+{
+    cache.components.clear();
+    cache.buildings.clear();
+    cache.textureNames.clear();
+    std::map<std::string, unsigned> slots;
+    const std::string defaultName = DEFAULT_TEXTURE;
+    size_t vertices = 0;
+    for (const Building& b : buildings) {
+        BuildingDraw building{cache.components.size(), 0, {INFINITY, INFINITY, INFINITY,
+                                                            -INFINITY, -INFINITY, -INFINITY}};
+        for (const BuildingComponent& c : b.components) {
+            const std::string& name = c.texture.empty() ? defaultName : c.texture;
+            auto slot = slots.find(name);
+            if (slot == slots.end()) {
+                slot = slots.emplace(name, unsigned(cache.textureNames.size())).first;
+                cache.textureNames.push_back(name);
+                getTexture(name);
+            }
+            ComponentDraw draw{};
+            draw.first = vertices <= size_t(INT_MAX) ? GLint(vertices) : 0;
+            draw.count = facesWithArea(c) * FACE_VERTICES;
+            draw.texture = slot->second;
+            rotatedBounds(c, draw.box);
+            unite(building.box, draw.box);
+            cache.components.push_back(draw);
+            vertices += size_t(draw.count);
+        }
+        building.end = cache.components.size();
+        cache.buildings.push_back(building);
+    }
+    return vertices;
+}
+
+// Fills the buffer with the faces that have area, in drawing order. False when
+// it cannot hold them.
+bool fillBuffer(size_t vertices)
+{
+    const size_t bytes = vertices * sizeof(BoxVertex);
+    if (vertices > size_t(INT_MAX) || bytes > MAX_BUFFER_BYTES)
+        return false;
+    if (!cache.buffer)
+        glGenBuffers(1, &cache.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, cache.buffer);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    // Respecifying the store frees the previous buildings' vertices.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STATIC_DRAW);
+    if (glGetError() != GL_NO_ERROR) {
+        glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return false;
+    }
+    std::vector<BoxVertex> staged;
+    staged.reserve(UPLOAD_CHUNK + BOX_VERTICES);
+    size_t uploaded = 0;
+    auto upload = [&] {
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(uploaded * sizeof(BoxVertex)),
+                        GLsizeiptr(staged.size() * sizeof(BoxVertex)), staged.data());
+        uploaded += staged.size();
+        staged.clear();
+    };
+    BoxVertex box[BOX_VERTICES];
+    for (const Building& b : buildings)
+        for (const BuildingComponent& c : b.components) {
+            boxVertices(c, b.bounds, box);
+            for (int face = 0; face < BOX_FACES; ++face)
+                if (boxFaceHasArea(c, face))
+                    staged.insert(staged.end(), box + face * FACE_VERTICES,
+                                  box + (face + 1) * FACE_VERTICES);
+            if (staged.size() >= UPLOAD_CHUNK)
+                upload();
+        }
+    if (!staged.empty())
+        upload();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    cache.stats.bufferBytes = bytes;
+    return true;
+}
+
+void refresh()
+{
+    const std::uint64_t fingerprint = digestBuildings();
+    if (cache.built && fingerprint == cache.fingerprint)
+        return;
+    cache.fingerprint = fingerprint;
+    cache.built = true;
+    cache.stats.bufferBytes = 0;
+    cache.usable = fillBuffer(buildRecords());
+    cache.stats.components = cache.components.size();
+    ++cache.stats.builds;
+}
+
+// Faces without area are left out of the buffer; that is invisible only while
+// GL culls back faces, which a polygon of no area counts as.
+bool backFacesCulled()
+{
+    GLint mode = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &mode);
+    return glIsEnabled(GL_CULL_FACE) && mode == GL_BACK;
+}
+
+}  // namespace
+
+bool drawBuildingsBuffered()
+{
+    if (!backFacesCulled())
+        return false;
+    refresh();
+    if (!cache.usable)
+        return false;
+
+    cache.textureIds.clear();
+    for (const std::string& name : cache.textureNames)
+        cache.textureIds.push_back(getTexture(name)->texture);
+    const ViewFrustum view = ViewFrustum::current(CULL_MARGIN_PIXELS);
+
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glClientActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, cache.buffer);
+    glInterleavedArrays(GL_T2F_N3F_V3F, 0, nullptr);
+
+    size_t drawn = 0;
+    const BuildingComponent* lastSkipped = nullptr;
+    for (size_t i = 0; i < cache.buildings.size(); ++i) {
+        const BuildingDraw& building = cache.buildings[i];
+        const std::vector<BuildingComponent>& components = buildings[i].components;
+        const ViewFrustum::Side side = view.classify(building.box);
+        for (size_t k = building.begin; k < building.end; ++k) {
+            const ComponentDraw& draw = cache.components[k];
+            const BuildingComponent& c = components[k - building.begin];
+            if (side == ViewFrustum::OUTSIDE ||
+                (side == ViewFrustum::PARTLY && view.classify(draw.box) == ViewFrustum::OUTSIDE)) {
+                lastSkipped = &c;
+                continue;
+            }
+            lastSkipped = nullptr;
+            drawComponentPasses(
+                c, [&] { glBindTexture(GL_TEXTURE_2D, cache.textureIds[draw.texture]); },
+                [&] {
+                    if (draw.count > 0)
+                        glDrawArrays(GL_QUADS, draw.first, draw.count);
+                });
+            ++drawn;
+        }
+    }
+
+    glPopClientAttrib();
+    // The immediate path leaves the state of the last component set; so does
+    // this one when that component was out of view.
+    if (lastSkipped) {
+        const ComponentDraw& draw = cache.components.back();
+        drawComponentPasses(
+            *lastSkipped, [&] { glBindTexture(GL_TEXTURE_2D, cache.textureIds[draw.texture]); },
+            [] {});
+    }
+    cache.stats.drawnComponents = drawn;
+    return true;
+}
+
+void releaseSceneBuffers()
+{
+    if (cache.buffer)
+        glDeleteBuffers(1, &cache.buffer);
+    const unsigned long builds = cache.stats.builds;
+    cache = Cache();
+    cache.stats.builds = builds;
+}
+
+SceneBufferStats sceneBufferStats()
+{
+    return cache.stats;
+}

@@ -1,0 +1,31 @@
+// The buildings drawn from a GL vertex buffer: their boxes' vertices are
+// uploaded once when `buildings` changes, and each frame sends only what the
+// immediate path sends around them (matrix, texture, state of the two passes),
+// for the components that can show in the view.
+//
+// The picture is the immediate path's, pixel for pixel: the same floats in the
+// same order reach GL, with the same calls between them. Left out are only
+// draws that cannot produce a fragment: faces without area (back-face culling
+// discards them) and components wholly outside the view, with room for the
+// outline's width and for rounding.
+#pragma once
+
+#include <cstddef>
+
+// Draws the global `buildings` as the immediate path does. Returns false,
+// having drawn nothing, when it cannot: back faces are not culled as
+// initGraphics sets it, or the buffer could not be made (out of memory).
+// The buffer belongs to the context current at the first call.
+bool drawBuildingsBuffered();
+
+// Deletes the buffer and what is known of the buildings; the next draw builds
+// them again. Needs the same context current.
+void releaseSceneBuffers();
+
+struct SceneBufferStats {
+    unsigned long builds = 0;     // times the buffer was filled since start-up
+    size_t components = 0;        // components it holds
+    size_t bufferBytes = 0;       // its size on the GL side
+    size_t drawnComponents = 0;   // components the last frame drew; the rest were out of view
+};
+SceneBufferStats sceneBufferStats();
