@@ -3,6 +3,7 @@
 #include "engine/engine_state.h"
 #include "render/box_geometry.h"
 #include "render/component_passes.h"
+#include "render/draw_plan.h"
 #include "render/texture_cache.h"
 #include "render/view_frustum.h"
 
@@ -19,9 +20,13 @@
 
 namespace {
 
-// A 4-pixel line reaches 2 pixels beyond its geometry, and the rasteriser may
-// round by one more; twice the width leaves room to spare.
-constexpr double CULL_MARGIN_PIXELS = 2 * OUTLINE_WIDTH;
+// How far an outline's fragments reach beyond the box: half its width across
+// the line and as much past its ends, under 3 pixels, plus half a pixel to the
+// centres; a pixel more to spare.
+constexpr double CULL_MARGIN_PIXELS = OUTLINE_WIDTH + 1;
+// Larger viewports are drawn without hidden-component culling, whose depth
+// per pixel would then cost more memory than it saves time.
+constexpr long MAX_OCCLUSION_PIXELS = 1L << 23;
 // Vertex buffers beyond this are left to the immediate path: a buffer that
 // size would rather take the memory the derivation needs.
 constexpr size_t MAX_BUFFER_BYTES = size_t(1) << 30;
@@ -31,12 +36,8 @@ struct ComponentDraw {
     GLint first;        // first vertex in the buffer
     GLsizei count;      // FACE_VERTICES per face with area; 0 draws nothing
     unsigned texture;   // index into Cache::textureNames
-    Bounds box;         // where its box lies under the navigation transform
-};
-
-struct BuildingDraw {
-    size_t begin, end;  // its components in Cache::components
-    Bounds box;         // union of theirs
+    size_t building;    // index into `buildings`
+    size_t index;       // in its building's components
 };
 
 struct Cache {
@@ -44,10 +45,12 @@ struct Cache {
     bool built = false;        // the records describe the buildings of `fingerprint`
     bool usable = false;       // and the buffer holds their vertices
     std::uint64_t fingerprint = 0;
-    std::vector<ComponentDraw> components;
-    std::vector<BuildingDraw> buildings;
+    std::vector<ComponentDraw> components;  // in drawing order
+    std::vector<BoxPlacement> placements;   // one per component
+    std::vector<BoxGroup> groups;           // one per building
     std::vector<std::string> textureNames;  // distinct, in order of first use
     std::vector<GLuint> textureIds;         // looked up again every frame
+    DrawPlan plan;                          // remade every frame
     SceneBufferStats stats;
 };
 Cache cache;
@@ -104,15 +107,22 @@ std::uint64_t digestBuildings()
 
 // ---- Building the records and the buffer ----
 
-// The box under Rz * Ry * Rx, in double, widened for GL's single precision.
-// A box with a value that is not finite can be anywhere: NaN bounds.
-void rotatedBounds(const BuildingComponent& c, Bounds box)
+// The box's corners under Rz * Ry * Rx, and the box around them, computed in
+// double and widened for GL's single precision. A component with a value that
+// is not finite can be anywhere: its bounds are NaN.
+BoxPlacement placeBox(const BuildingComponent& c)
 {
+    BoxPlacement placement{};
+    for (int face = 0; face < BOX_FACES; ++face)
+        placement.faceMask |= boxFaceHasArea(c, face) << face;
+    bool finite = true;
     for (int k = 0; k < 3; ++k)
-        if (!std::isfinite(c.position[k]) || !std::isfinite(c.size[k]) || !std::isfinite(c.rotation[k])) {
-            std::fill(box, box + 6, NAN);
-            return;
-        }
+        finite = finite && std::isfinite(c.position[k]) && std::isfinite(c.size[k]) &&
+                 std::isfinite(c.rotation[k]);
+    if (!finite) {
+        std::fill(placement.box, placement.box + 6, NAN);
+        return placement;
+    }
     const double toRadians = 3.14159265358979323846 / 180;
     double sine[3], cosine[3];
     for (int k = 0; k < 3; ++k) {
@@ -134,15 +144,18 @@ void rotatedBounds(const BuildingComponent& c, Bounds box)
         const double world[3] = {cosine[2] * x2 - sine[2] * y1,  // about z
                                  sine[2] * x2 + cosine[2] * y1, z2};
         for (int k = 0; k < 3; ++k) {
+            placement.corners[corner][k] = float(world[k]);
             low[k] = std::fmin(low[k], world[k]);
             high[k] = std::fmax(high[k], world[k]);
         }
     }
     const double pad = 1e-4 * reach;
     for (int k = 0; k < 3; ++k) {
-        box[k] = float(low[k] - pad);
-        box[k + 3] = float(high[k] + pad);
+        placement.box[k] = float(low[k] - pad);
+        placement.box[k + 3] = float(high[k] + pad);
     }
+    placement.cornersKnown = true;
+    return placement;
 }
 
 void unite(Bounds into, const Bounds box)
@@ -154,28 +167,23 @@ void unite(Bounds into, const Bounds box)
     }
 }
 
-int facesWithArea(const BuildingComponent& c)
-{
-    int faces = 0;
-    for (int face = 0; face < BOX_FACES; ++face)
-        faces += boxFaceHasArea(c, face);
-    return faces;
-}
-
 // Records for every component, and the distinct textures in order of first
 // use, loaded now as the immediate path's first frame would load them.
 size_t buildRecords()
 {
     cache.components.clear();
-    cache.buildings.clear();
+    cache.placements.clear();
+    cache.groups.clear();
     cache.textureNames.clear();
     std::map<std::string, unsigned> slots;
     const std::string defaultName = DEFAULT_TEXTURE;
     size_t vertices = 0;
-    for (const Building& b : buildings) {
-        BuildingDraw building{cache.components.size(), 0, {INFINITY, INFINITY, INFINITY,
-                                                            -INFINITY, -INFINITY, -INFINITY}};
-        for (const BuildingComponent& c : b.components) {
+    for (size_t b = 0; b < buildings.size(); ++b) {
+        const std::vector<BuildingComponent>& list = buildings[b].components;
+        BoxGroup group{cache.components.size(), 0, {INFINITY, INFINITY, INFINITY,
+                                                     -INFINITY, -INFINITY, -INFINITY}};
+        for (size_t i = 0; i < list.size(); ++i) {
+            const BuildingComponent& c = list[i];
             const std::string& name = c.texture.empty() ? defaultName : c.texture;
             auto slot = slots.find(name);
             if (slot == slots.end()) {
@@ -183,17 +191,23 @@ size_t buildRecords()
                 cache.textureNames.push_back(name);
                 getTexture(name);
             }
+            const BoxPlacement placement = placeBox(c);
+            int faces = 0;
+            for (int face = 0; face < BOX_FACES; ++face)
+                faces += placement.faceMask >> face & 1;
             ComponentDraw draw{};
             draw.first = vertices <= size_t(INT_MAX) ? GLint(vertices) : 0;
-            draw.count = facesWithArea(c) * FACE_VERTICES;
+            draw.count = faces * FACE_VERTICES;
             draw.texture = slot->second;
-            rotatedBounds(c, draw.box);
-            unite(building.box, draw.box);
+            draw.building = b;
+            draw.index = i;
+            unite(group.box, placement.box);
             cache.components.push_back(draw);
+            cache.placements.push_back(placement);
             vertices += size_t(draw.count);
         }
-        building.end = cache.components.size();
-        cache.buildings.push_back(building);
+        group.end = cache.components.size();
+        cache.groups.push_back(group);
     }
     return vertices;
 }
@@ -266,6 +280,95 @@ bool backFacesCulled()
     return glIsEnabled(GL_CULL_FACE) && mode == GL_BACK;
 }
 
+// Hidden components may be left out while the nearest fragment is the one
+// that stays: depth test GL_LESS with depth writes over the whole depth
+// range, and nothing but the depth test keeping a fill from its pixels.
+bool depthDecidesVisibility(const ViewFrustum& view)
+{
+    GLint function = 0;
+    GLboolean writes = GL_FALSE;
+    GLdouble range[2] = {0, 0};
+    glGetIntegerv(GL_DEPTH_FUNC, &function);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    glGetDoublev(GL_DEPTH_RANGE, range);
+    return glIsEnabled(GL_DEPTH_TEST) && function == GL_LESS && writes && range[0] == 0 &&
+           range[1] == 1 && !glIsEnabled(GL_SCISSOR_TEST) && !glIsEnabled(GL_STENCIL_TEST) &&
+           !glIsEnabled(GL_ALPHA_TEST) &&
+           long(view.viewportWidth()) * view.viewportHeight() <= MAX_OCCLUSION_PIXELS;
+}
+
+// Batches draw the fills of several components one after another, each with
+// the colour the frame began with; the immediate path gives every fill after
+// the first an outline pass's closing white. With outlines on, batching keeps
+// the picture only where the two are the same.
+bool fillsMayBeGrouped()
+{
+    if (!linesOn)
+        return true;
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    return colour[0] == 1 && colour[1] == 1 && colour[2] == 1 && colour[3] == 1;
+}
+
+const BuildingComponent& componentOf(const ComponentDraw& draw)
+{
+    return buildings[draw.building].components[draw.index];
+}
+
+void bindTextureOf(const ComponentDraw& draw)
+{
+    glBindTexture(GL_TEXTURE_2D, cache.textureIds[draw.texture]);
+}
+
+void drawBox(const ComponentDraw& draw)
+{
+    if (draw.count > 0)
+        glDrawArrays(GL_QUADS, draw.first, draw.count);
+}
+
+// Each batch: every fill, then every outline. Within a batch no two
+// components share a pixel, so they go by texture, which spares rebinding:
+// the fills one way and the outlines back, so that each pass starts with the
+// texture the one before it ended with.
+void drawBatches(const std::vector<std::vector<size_t>>& batches)
+{
+    std::vector<size_t> members;
+    bool ascending = true;
+    for (const std::vector<size_t>& batch : batches) {
+        if (batch.size() == 1) {
+            const ComponentDraw& draw = cache.components[batch[0]];
+            drawComponentPasses(componentOf(draw), [&] { bindTextureOf(draw); }, [&] { drawBox(draw); });
+            continue;
+        }
+        members = batch;
+        std::stable_sort(members.begin(), members.end(), [](size_t a, size_t b) {
+            return cache.components[a].texture < cache.components[b].texture;
+        });
+        if (!ascending)
+            std::reverse(members.begin(), members.end());
+        beginFillPass();
+        for (size_t k : members) {
+            const ComponentDraw& draw = cache.components[k];
+            enterComponentFrame(componentOf(draw));
+            bindTextureOf(draw);
+            drawBox(draw);
+            glPopMatrix();
+        }
+        if (linesOn) {
+            beginOutlinePass();
+            for (auto k = members.rbegin(); k != members.rend(); ++k) {
+                const ComponentDraw& draw = cache.components[*k];
+                enterComponentFrame(componentOf(draw));
+                bindTextureOf(draw);
+                drawBox(draw);
+                glPopMatrix();
+            }
+            endOutlinePass();
+            ascending = !ascending;
+        }
+    }
+}
+
 }  // namespace
 
 bool drawBuildingsBuffered()
@@ -280,47 +383,28 @@ bool drawBuildingsBuffered()
     for (const std::string& name : cache.textureNames)
         cache.textureIds.push_back(getTexture(name)->texture);
     const ViewFrustum view = ViewFrustum::current(CULL_MARGIN_PIXELS);
+    PlanOptions options;
+    options.marginPixels = CULL_MARGIN_PIXELS;
+    options.cullHidden = depthDecidesVisibility(view);
+    options.batch = fillsMayBeGrouped();
+    cache.plan.make(cache.groups, cache.placements, view, options);
 
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glClientActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, cache.buffer);
     glInterleavedArrays(GL_T2F_N3F_V3F, 0, nullptr);
-
-    size_t drawn = 0;
-    const BuildingComponent* lastSkipped = nullptr;
-    for (size_t i = 0; i < cache.buildings.size(); ++i) {
-        const BuildingDraw& building = cache.buildings[i];
-        const std::vector<BuildingComponent>& components = buildings[i].components;
-        const ViewFrustum::Side side = view.classify(building.box);
-        for (size_t k = building.begin; k < building.end; ++k) {
-            const ComponentDraw& draw = cache.components[k];
-            const BuildingComponent& c = components[k - building.begin];
-            if (side == ViewFrustum::OUTSIDE ||
-                (side == ViewFrustum::PARTLY && view.classify(draw.box) == ViewFrustum::OUTSIDE)) {
-                lastSkipped = &c;
-                continue;
-            }
-            lastSkipped = nullptr;
-            drawComponentPasses(
-                c, [&] { glBindTexture(GL_TEXTURE_2D, cache.textureIds[draw.texture]); },
-                [&] {
-                    if (draw.count > 0)
-                        glDrawArrays(GL_QUADS, draw.first, draw.count);
-                });
-            ++drawn;
-        }
-    }
-
+    drawBatches(cache.plan.batches());
     glPopClientAttrib();
+
     // The immediate path leaves the state of the last component set; so does
-    // this one when that component was out of view.
-    if (lastSkipped) {
-        const ComponentDraw& draw = cache.components.back();
-        drawComponentPasses(
-            *lastSkipped, [&] { glBindTexture(GL_TEXTURE_2D, cache.textureIds[draw.texture]); },
-            [] {});
+    // this one, whatever it drew last.
+    if (!cache.components.empty()) {
+        const ComponentDraw& last = cache.components.back();
+        drawComponentPasses(componentOf(last), [&] { bindTextureOf(last); }, [] {});
     }
-    cache.stats.drawnComponents = drawn;
+    cache.stats.drawnComponents = cache.plan.drawn();
+    cache.stats.hiddenComponents = cache.plan.hidden();
+    cache.stats.batches = cache.plan.batchCount();
     return true;
 }
 
@@ -329,7 +413,13 @@ void releaseSceneBuffers()
     if (cache.buffer)
         glDeleteBuffers(1, &cache.buffer);
     const unsigned long builds = cache.stats.builds;
-    cache = Cache();
+    cache.buffer = 0;
+    cache.built = cache.usable = false;
+    cache.components = {};
+    cache.placements = {};
+    cache.groups = {};
+    cache.textureNames.clear();
+    cache.stats = SceneBufferStats();
     cache.stats.builds = builds;
 }
 

@@ -3,11 +3,12 @@
 // immediate path sends around them (matrix, texture, state of the two passes),
 // for the components that can show in the view.
 //
-// The picture is the immediate path's, pixel for pixel: the same floats in the
-// same order reach GL, with the same calls between them. Left out are only
-// draws that cannot produce a fragment: faces without area (back-face culling
-// discards them) and components wholly outside the view, with room for the
-// outline's width and for rounding.
+// The picture is the immediate path's, pixel for pixel: the same floats reach
+// GL, every draw meets the same state, and draws that may share a pixel come
+// in the same order (render/draw_plan.h). Left out are only draws that cannot
+// change a pixel: faces without area (back-face culling discards them),
+// components wholly outside the view, and components that drawn fills
+// certainly hide, with room for the outline's width and for rounding.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,8 @@ struct SceneBufferStats {
     unsigned long builds = 0;     // times the buffer was filled since start-up
     size_t components = 0;        // components it holds
     size_t bufferBytes = 0;       // its size on the GL side
-    size_t drawnComponents = 0;   // components the last frame drew; the rest were out of view
+    size_t drawnComponents = 0;   // components the last frame drew
+    size_t hiddenComponents = 0;  // left out by it as hidden behind drawn ones
+    size_t batches = 0;           // fill and outline batches it drew them in
 };
 SceneBufferStats sceneBufferStats();

@@ -27,7 +27,7 @@ ViewFrustum ViewFrustum::current(double marginPixels)
 {
     ViewFrustum frustum;
     double projection[16], modelView[16];
-    GLint viewport[4];
+    GLint* viewport = frustum.viewport;
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -35,7 +35,7 @@ ViewFrustum ViewFrustum::current(double marginPixels)
         return frustum;
 
     // Rows of projection * model-view (GL stores columns first).
-    double row[4][4];
+    double (&row)[4][4] = frustum.rows;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             double sum = 0;
@@ -55,8 +55,23 @@ ViewFrustum ViewFrustum::current(double marginPixels)
     for (int p = 0; p < 6; ++p)
         for (int c = 0; c < 4; ++c)
             frustum.planes[p][c] = scale[p][0] * row[3][c] + scale[p][1] * row[axis[p]][c];
-    frustum.usable = finite(&frustum.planes[0][0], 24);
+    frustum.usable = finite(&frustum.planes[0][0], 24) && finite(&row[0][0], 16);
     return frustum;
+}
+
+bool ViewFrustum::toWindow(const float point[3], double window[3]) const
+{
+    double clip[4];
+    for (int r = 0; r < 4; ++r)
+        clip[r] = rows[r][0] * point[0] + rows[r][1] * point[1] + rows[r][2] * point[2] + rows[r][3];
+    // In front of the near plane (z >= -w) by a share of w, so that w is
+    // safely positive and GL's near clipping leaves the point alone.
+    if (!usable || !(clip[3] > 0) || !(clip[2] + clip[3] > DEPTH_ROOM * clip[3]))
+        return false;
+    window[0] = viewport[0] + (clip[0] / clip[3] + 1) * 0.5 * viewport[2];
+    window[1] = viewport[1] + (clip[1] / clip[3] + 1) * 0.5 * viewport[3];
+    window[2] = (clip[2] / clip[3] + 1) * 0.5;
+    return std::isfinite(window[0]) && std::isfinite(window[1]) && std::isfinite(window[2]);
 }
 
 ViewFrustum::Side ViewFrustum::classify(const Bounds box) const

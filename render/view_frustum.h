@@ -21,7 +21,20 @@ public:
     // for the rounding of GL's own single-precision transform.
     Side classify(const Bounds box) const;
 
+    // Window coordinates of a point (x, y in pixels from the lower left corner
+    // of the window, depth in [0, 1]); false when the point is not in front of
+    // the near plane with room to spare, where no window position is certain.
+    bool toWindow(const float point[3], double window[3]) const;
+
+    bool isUsable() const { return usable; }
+    int viewportX() const { return viewport[0]; }
+    int viewportY() const { return viewport[1]; }
+    int viewportWidth() const { return viewport[2]; }
+    int viewportHeight() const { return viewport[3]; }
+
 private:
     bool usable = false;
     double planes[6][4] = {};  // a point p is inside when a·p + d >= 0 for all six (a, d)
+    double rows[4][4] = {};    // projection * model-view
+    int viewport[4] = {0, 0, 0, 0};
 };

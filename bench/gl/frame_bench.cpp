@@ -290,8 +290,9 @@ int main(int argc, char** argv)
         };
         print("immediate", immediate);
         print("buffered", buffered);
-        std::printf("components drawn by the buffered path: %zu of %zu\n",
-                    sceneBufferStats().drawnComponents, componentCount());
+        const SceneBufferStats last = sceneBufferStats();
+        std::printf("buffered path drew %zu of %zu components (%zu hidden left out) in %zu batches\n",
+                    last.drawnComponents, componentCount(), last.hiddenComponents, last.batches);
         std::printf("ratio (immediate / buffered): %.2f, processor time %.2f\n",
                     immediate.wall / buffered.wall, immediate.processor / buffered.processor);
         const size_t differing = differingPixels(immediate.lastFrame, buffered.lastFrame);

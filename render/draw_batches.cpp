@@ -1,0 +1,27 @@
+#include "render/draw_batches.h"
+
+#include <algorithm>
+
+void BatchGrid::reset(int width, int height)
+{
+    cellsX = std::max(1, (width + CELL - 1) / CELL);
+    cellsY = std::max(1, (height + CELL - 1) / CELL);
+    lastBatch.assign(size_t(cellsX) * cellsY, -1);
+}
+
+// Rects that meet share a cell; a rect beyond the viewport is clamped onto its
+// edge cells, so two that meet out there still share one.
+int BatchGrid::place(const ScreenRect& r)
+{
+    auto cell = [](int pixel, int cells) { return std::clamp(pixel < 0 ? 0 : pixel / CELL, 0, cells - 1); };
+    const int x0 = cell(r.x0, cellsX), x1 = cell(r.x1 - 1, cellsX);
+    const int y0 = cell(r.y0, cellsY), y1 = cell(r.y1 - 1, cellsY);
+    int batch = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            batch = std::max(batch, lastBatch[size_t(y) * cellsX + x] + 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            lastBatch[size_t(y) * cellsX + x] = batch;
+    return batch;
+}

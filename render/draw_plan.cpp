@@ -1,0 +1,153 @@
+#include "render/draw_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Derived from boxVertices' faces: bottom, top, back, front, left, right.
+const int FACE_CORNERS[6][4] = {{0, 1, 5, 4}, {6, 7, 3, 2}, {2, 3, 1, 0},
+                                {4, 5, 7, 6}, {4, 6, 2, 0}, {1, 3, 7, 5}};
+
+namespace {
+
+// Window coordinates far beyond any viewport, kept within int.
+constexpr double FAR_PIXELS = 1 << 24;
+// A face counts as filling pixels only when GL cannot doubt it faces the eye:
+// each triangle GL may split it into covers at least this many square pixels.
+constexpr double CERTAIN_AREA = 0.5;
+// A face counts only on its own: along a seam between the faces of two
+// components GL may leave a pixel open, so only a face's inside is certainly
+// covered. Faces smaller than this many square pixels hide next to nothing.
+constexpr double OCCLUDER_AREA = 4;
+// Window depth within which a face is certainly not clipped by the far plane.
+constexpr double FAR_DEPTH = 1 - 1e-6;
+
+double cross(const double* a, const double* b, const double* c)  // twice the signed area of a, b, c
+{
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
+
+}  // namespace
+
+void DrawPlan::addCandidate(size_t component, const BoxPlacement& placement,
+                            const ViewFrustum& view, double margin)
+{
+    Candidate candidate{component, {0, 0, 0, 0}, -HUGE_VAL, false, true};
+    const size_t slot = windowCorners.size();
+    windowCorners.resize(slot + 24);
+    double* window = &windowCorners[slot];
+    bool bounded = placement.cornersKnown;
+    for (int i = 0; i < 8 && bounded; ++i) {
+        bounded = view.toWindow(placement.corners[i], window + 3 * i);
+        window[3 * i] -= view.viewportX();
+        window[3 * i + 1] -= view.viewportY();
+    }
+    if (bounded) {
+        double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
+        double nearest = HUGE_VAL;
+        for (int i = 0; i < 8; ++i) {
+            left = std::min(left, window[3 * i]);
+            right = std::max(right, window[3 * i]);
+            bottom = std::min(bottom, window[3 * i + 1]);
+            top = std::max(top, window[3 * i + 1]);
+            nearest = std::min(nearest, window[3 * i + 2]);
+        }
+        auto pixel = [](double v) { return std::clamp(v, -FAR_PIXELS, FAR_PIXELS); };
+        candidate.rect = {int(std::floor(pixel(left - margin))), int(std::floor(pixel(bottom - margin))),
+                          int(std::ceil(pixel(right + margin))) + 1, int(std::ceil(pixel(top + margin))) + 1};
+        candidate.nearest = nearest;
+        candidate.bounded = true;
+    } else {
+        // Anywhere in the view, and a little beyond its edges.
+        const int reach = int(std::ceil(margin)) + 1;
+        candidate.rect = {-reach, -reach, view.viewportWidth() + reach, view.viewportHeight() + reach};
+    }
+    candidates.push_back(candidate);
+}
+
+// Nearest first, so that what is drawn can hide what lies behind it. Only
+// components that will be drawn add to the buffer, so whatever it hides is
+// hidden by drawn fills, in whatever order the frame then draws them.
+void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements)
+{
+    order.resize(candidates.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return candidates[a].nearest < candidates[b].nearest; });
+    for (size_t i : order) {
+        Candidate& candidate = candidates[i];
+        if (candidate.bounded && occlusion.hides(candidate.rect, candidate.nearest)) {
+            candidate.drawn = false;
+            ++hiddenCount;
+        } else if (candidate.bounded) {
+            addOccluders(candidate, &windowCorners[24 * i], placements[candidate.component]);
+        }
+    }
+}
+
+void DrawPlan::addOccluders(const Candidate&, const double* window, const BoxPlacement& placement)
+{
+    for (int f = 0; f < 6; ++f) {
+        if (!(placement.faceMask >> f & 1))
+            continue;
+        double quad[4][3];
+        bool usable = true;
+        for (int v = 0; v < 4; ++v) {
+            const double* corner = window + 3 * FACE_CORNERS[f][v];
+            usable = usable && corner[2] > 0 && corner[2] < FAR_DEPTH;
+            std::copy(corner, corner + 3, quad[v]);
+        }
+        // Counter-clockwise in the window, by a clear margin for either diagonal
+        // GL splits it along; culled or doubtful faces fill nothing certain.
+        double doubleArea = 0;
+        for (int skip = 0; skip < 4 && usable; ++skip) {
+            const double* t[3];
+            for (int v = 0, n = 0; v < 4; ++v)
+                if (v != skip)
+                    t[n++] = quad[v];
+            const double twice = cross(t[0], t[1], t[2]);
+            usable = twice > 2 * CERTAIN_AREA;
+            doubleArea += twice;  // each diagonal's pair of triangles sums to the quad
+        }
+        usable = usable && doubleArea / 4 >= OCCLUDER_AREA;
+        if (usable)
+            occlusion.addQuad(quad);
+    }
+}
+
+void DrawPlan::make(const std::vector<BoxGroup>& groups, const std::vector<BoxPlacement>& placements,
+                    const ViewFrustum& view, const PlanOptions& options)
+{
+    candidates.clear();
+    windowCorners.clear();
+    drawnCount = hiddenCount = batchesUsed = 0;
+    for (const BoxGroup& group : groups) {
+        const ViewFrustum::Side side = view.classify(group.box);
+        if (side == ViewFrustum::OUTSIDE)
+            continue;
+        for (size_t k = group.begin; k < group.end; ++k)
+            if (side == ViewFrustum::INSIDE || view.classify(placements[k].box) != ViewFrustum::OUTSIDE)
+                addCandidate(k, placements[k], view, options.marginPixels);
+    }
+
+    if (options.cullHidden) {
+        occlusion.reset(view.viewportWidth(), view.viewportHeight());
+        cullHidden(placements);
+    }
+
+    for (std::vector<size_t>& batch : batchList)
+        batch.clear();
+    if (options.batch)
+        grid.reset(view.viewportWidth(), view.viewportHeight());
+    for (const Candidate& candidate : candidates) {
+        if (!candidate.drawn)
+            continue;
+        const size_t batch = options.batch ? size_t(grid.place(candidate.rect)) : drawnCount;
+        if (batch >= batchList.size())
+            batchList.resize(batch + 1);
+        batchList[batch].push_back(candidate.component);
+        batchesUsed = std::max(batchesUsed, batch + 1);
+        ++drawnCount;
+    }
+    batchList.resize(batchesUsed);
+}

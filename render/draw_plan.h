@@ -1,0 +1,75 @@
+// Which components a frame draws and in what order, chosen so that the
+// picture is exactly that of drawing them all one after the other:
+// - components wholly outside the view are left out;
+// - components that already drawn filled faces certainly hide are left out
+//   (render/occlusion_buffer.h);
+// - the rest go into batches, each drawn as all its fills then all its
+//   outlines, where draws that may share a pixel keep their order
+//   (render/draw_batches.h).
+#pragma once
+
+#include "render/draw_batches.h"
+#include "render/occlusion_buffer.h"
+#include "render/view_frustum.h"
+
+#include <cstddef>
+#include <vector>
+
+// Where a component's box lies under the navigation transform.
+struct BoxPlacement {
+    Bounds box;               // axis-aligned, widened for rounding; NaN when not known
+    bool cornersKnown;        // all of the component's values are finite
+    float corners[8][3];      // corner i is the box's corner size * (i & 1, i & 2, i & 4)
+    unsigned char faceMask;   // bit f: face f of boxVertices has area
+};
+
+// One building: its components' placements [begin, end) and their union.
+struct BoxGroup {
+    size_t begin, end;
+    Bounds box;
+};
+
+// The corners of face f of boxVertices, in its vertex order.
+extern const int FACE_CORNERS[6][4];
+
+struct PlanOptions {
+    double marginPixels = 0;  // how far a component's fragments reach beyond its box
+    bool cullHidden = false;  // the depth test is GL_LESS, writing, over [0, 1]
+    bool batch = false;       // fills and outlines may be grouped
+};
+
+class DrawPlan {
+public:
+    void make(const std::vector<BoxGroup>& groups, const std::vector<BoxPlacement>& placements,
+              const ViewFrustum& view, const PlanOptions& options);
+
+    // Component indices; each batch draws all fills, then all outlines, in
+    // its order. Without batching, one component per batch, in list order.
+    const std::vector<std::vector<size_t>>& batches() const { return batchList; }
+    size_t drawn() const { return drawnCount; }
+    size_t hidden() const { return hiddenCount; }  // left out as hidden
+    size_t batchCount() const { return batchesUsed; }
+
+private:
+    struct Candidate {
+        size_t component;
+        ScreenRect rect;      // where its fragments fall, viewport coordinates
+        double nearest;       // window depth of its nearest corner
+        bool bounded;         // rect and nearest hold: every corner in front of the near plane
+        bool drawn;
+    };
+
+    void addCandidate(size_t component, const BoxPlacement& placement, const ViewFrustum& view,
+                      double margin);
+    void cullHidden(const std::vector<BoxPlacement>& placements);
+    void addOccluders(const Candidate& candidate, const double* window,
+                      const BoxPlacement& placement);
+
+    std::vector<Candidate> candidates;
+    std::vector<double> windowCorners;  // 8 * 3 per candidate, viewport coordinates
+    std::vector<size_t> order;
+    OcclusionBuffer occlusion;
+    BatchGrid grid;
+    std::vector<std::vector<size_t>> batchList;
+    size_t drawnCount = 0, hiddenCount = 0, batchesUsed = 0;
+};

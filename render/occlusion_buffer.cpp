@@ -1,0 +1,112 @@
+#include "render/occlusion_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// How far inside a quadrilateral a pixel centre must lie to count as covered:
+// GL snaps window positions to a fraction of a pixel and computes them in
+// single precision; an eighth of a pixel is far more than both move them.
+constexpr double INSIDE_MARGIN = 0.125;
+// Depth GL may compute apart from the exact value, on either side: single
+// precision at depths near 1 errs by about 1e-7.
+constexpr double DEPTH_ROOM = 1e-5;
+const float UNCOVERED = std::numeric_limits<float>::infinity();
+
+}  // namespace
+
+void OcclusionBuffer::reset(int w, int h)
+{
+    width = std::max(w, 0);
+    height = std::max(h, 0);
+    blocksX = (width + BLOCK - 1) / BLOCK;
+    blocksY = (height + BLOCK - 1) / BLOCK;
+    depth.assign(size_t(width) * height, UNCOVERED);
+    blockDepth.assign(size_t(blocksX) * blocksY, UNCOVERED);
+    blockStale.assign(size_t(blocksX) * blocksY, 0);
+}
+
+bool OcclusionBuffer::hides(const ScreenRect& r, double nearest)
+{
+    const double limit = nearest - DEPTH_ROOM;
+    if (r.x0 < 0 || r.y0 < 0 || r.x1 > width || r.y1 > height || r.x0 >= r.x1 || r.y0 >= r.y1)
+        return false;
+    for (int by = r.y0 / BLOCK; by <= (r.y1 - 1) / BLOCK; ++by)
+        for (int bx = r.x0 / BLOCK; bx <= (r.x1 - 1) / BLOCK; ++bx) {
+            if (deepestOfBlock(bx, by) < limit)
+                continue;  // the whole block is covered nearer
+            // The block as a whole is not; the part of it in the rect may be.
+            const int x0 = std::max(r.x0, bx * BLOCK), x1 = std::min(r.x1, (bx + 1) * BLOCK);
+            const int y0 = std::max(r.y0, by * BLOCK), y1 = std::min(r.y1, (by + 1) * BLOCK);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    if (!(depth[size_t(y) * width + x] < limit))
+                        return false;
+        }
+    return true;
+}
+
+void OcclusionBuffer::addQuad(const double c[4][3])
+{
+    double deepest = c[0][2], left = c[0][0], right = c[0][0], bottom = c[0][1], top = c[0][1];
+    for (int i = 1; i < 4; ++i) {
+        deepest = std::max(deepest, c[i][2]);
+        left = std::min(left, c[i][0]);
+        right = std::max(right, c[i][0]);
+        bottom = std::min(bottom, c[i][1]);
+        top = std::max(top, c[i][1]);
+    }
+    const int y0 = std::max(0, int(std::floor(bottom))), y1 = std::min(height, int(std::ceil(top)) + 1);
+    const int xMin = std::max(0, int(std::floor(left))), xMax = std::min(width, int(std::ceil(right)) + 1);
+    if (y0 >= y1 || xMin >= xMax)
+        return;
+
+    // Edge i runs from corner i to corner i + 1 with the inside on its left:
+    // (b - a) x (p - a) >= margin * |b - a|, which bounds the centre's x on
+    // each row from one side.
+    const float value = float(deepest + DEPTH_ROOM);
+    for (int y = y0; y < y1; ++y) {
+        const double py = y + 0.5;
+        double low = xMin + 0.5, high = xMax - 0.5;  // centres' x range still possible
+        for (int i = 0; i < 4; ++i) {
+            const double* a = c[i];
+            const double* b = c[(i + 1) % 4];
+            const double dx = b[0] - a[0], dy = b[1] - a[1];
+            const double need = INSIDE_MARGIN * std::sqrt(dx * dx + dy * dy);
+            // dx * (py - a.y) - dy * (px - a.x) >= need
+            const double rest = dx * (py - a[1]) + dy * a[0] - need;
+            if (dy == 0) {
+                if (rest < 0)
+                    low = high + 1;
+            } else if (dy < 0) {
+                low = std::max(low, rest / dy);  // px >= rest / dy
+            } else {
+                high = std::min(high, rest / dy);  // px <= rest / dy
+            }
+        }
+        const int x0 = std::max(xMin, int(std::ceil(low - 0.5)));
+        const int x1 = std::min(xMax, int(std::floor(high - 0.5)) + 1);
+        float* row = &depth[size_t(y) * width];
+        for (int x = x0; x < x1; ++x)
+            row[x] = std::min(row[x], value);
+        char* stale = &blockStale[size_t(y / BLOCK) * blocksX];
+        for (int bx = x0 / BLOCK; bx <= (x1 - 1) / BLOCK && x0 < x1; ++bx)
+            stale[bx] = 1;
+    }
+}
+
+float OcclusionBuffer::deepestOfBlock(int bx, int by)
+{
+    const size_t block = size_t(by) * blocksX + bx;
+    if (blockStale[block]) {
+        float deepest = 0;
+        for (int y = by * BLOCK; y < std::min(height, (by + 1) * BLOCK); ++y)
+            for (int x = bx * BLOCK; x < std::min(width, (bx + 1) * BLOCK); ++x)
+                deepest = std::max(deepest, depth[size_t(y) * width + x]);
+        blockDepth[block] = deepest;
+        blockStale[block] = 0;
+    }
+    return blockDepth[block];
+}

@@ -1,0 +1,39 @@
+// What the frame drawn so far certainly hides: for every pixel of the
+// viewport, a depth that a filled face already drawn there lies no deeper
+// than. A component all of whose pixels lie behind those depths cannot change
+// the picture (with the depth test GL_LESS, the nearest fragment wins wherever
+// it was drawn in the order), so it need not be drawn.
+#pragma once
+
+#include <vector>
+
+// Pixels [x0, x1) by [y0, y1) counted from the viewport's lower left corner.
+struct ScreenRect {
+    int x0, y0, x1, y1;
+};
+
+class OcclusionBuffer {
+public:
+    // All pixels of a width by height viewport uncovered.
+    void reset(int width, int height);
+
+    // Whether every pixel of the rect is covered deeper than nothing below
+    // depth. A rect reaching beyond the viewport is never hidden: what a frame
+    // draws there is not known.
+    bool hides(const ScreenRect& rect, double depth);
+
+    // A drawn, filled, convex quadrilateral, corners counter-clockwise in
+    // viewport coordinates (x, y, depth): the pixels whose centres lie inside
+    // it by a safe margin are covered no deeper than its deepest corner.
+    void addQuad(const double corners[4][3]);
+
+private:
+    static constexpr int BLOCK = 8;  // pixels per side of a block of blockDepth
+
+    float deepestOfBlock(int bx, int by);
+
+    int width = 0, height = 0, blocksX = 0, blocksY = 0;
+    std::vector<float> depth;       // per pixel, rows from the bottom; +inf when uncovered
+    std::vector<float> blockDepth;  // per block: the deepest of its pixels, unless stale
+    std::vector<char> blockStale;   // per block: pixels changed since blockDepth was taken
+};
