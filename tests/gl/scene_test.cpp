@@ -5,6 +5,7 @@
 #include "render/texture_cache.h"
 
 #include "tests/gl/gl_context.h"
+#include "tests/gl/graphics_setup.h"
 
 #include <GL/glu.h>
 
@@ -93,11 +94,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_GL_CONTEXT();
-        static bool initialised = false;
-        if (!initialised) {
-            initGraphics();
-            initialised = true;
-        }
+        initGraphicsOnce();
         texturesOn = lightsOn = linesOn = true;
         glowOn = false;
         resetView();
