@@ -14,7 +14,8 @@
 namespace {
 
 constexpr FXuint FIRST_FRAME_DELAY = 10;  // ms from create() to the first frame
-constexpr FXuint FRAME_INTERVAL = 30;     // ms from the end of one frame to the next
+constexpr FXuint FRAME_INTERVAL = 30;     // ms from the start of one frame to the next
+constexpr FXuint SHORTEST_PAUSE = 1;      // ms from the end of one frame to the next, at the least
 
 // Give the button that sent a toggle its other label. The current text
 // decides, not the flag: keys '1', '2' and 'l' flip flags without touching the
@@ -62,6 +63,7 @@ FXDEFMAP(MainWindow) MainWindowMap[] = {
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LOAD_GRAMMAR,      MainWindow::onCmdLoadGrammar),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LOAD_RULES,        MainWindow::onCmdLoadRules),
     FXMAPFUNC(SEL_TIMEOUT,             MainWindow::ID_TIMEOUT,           MainWindow::onTimeout),
+    FXMAPFUNC(SEL_CHORE,               MainWindow::ID_FRAME,             MainWindow::onFrame),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_TEXTURES,          MainWindow::onCmdTextures),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LIGHTS,            MainWindow::onCmdLights),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LINES,             MainWindow::onCmdLines),
@@ -158,6 +160,7 @@ void MainWindow::buildMenus()
 MainWindow::~MainWindow()
 {
     application->removeTimeout(this, ID_TIMEOUT);
+    application->removeChore(this, ID_FRAME);
     delete menuBar;
     delete fileMenu;
     delete toolsMenu;
@@ -275,13 +278,27 @@ long MainWindow::onCmdLoadRules(FXObject*, FXSelector, void*)
     return 1;
 }
 
+// The redraw tick: a frame is due. It is drawn as a chore, which FOX runs
+// only when no event is waiting, so the input that came during one frame is
+// handled before the next frame starts, however long frames take.
 long MainWindow::onTimeout(FXObject*, FXSelector, void*)
 {
+    application->addChore(this, ID_FRAME);
+    return 1;
+}
+
+// One frame, then the next tick: FRAME_INTERVAL after this frame began, or
+// at once (after the events that came meanwhile) when drawing took longer.
+long MainWindow::onFrame(FXObject*, FXSelector, void*)
+{
+    const unsigned start = tickCount();
     canvas->makeCurrent();
     renderFrame();
     if (glVisual->isDoubleBuffer())
         canvas->swapBuffers();
-    application->addTimeout(this, ID_TIMEOUT, FRAME_INTERVAL);
+    const unsigned spent = tickCount() - start;
+    application->addTimeout(this, ID_TIMEOUT,
+                            spent + SHORTEST_PAUSE < FRAME_INTERVAL ? FRAME_INTERVAL - spent : SHORTEST_PAUSE);
     return 1;
 }
 

@@ -46,6 +46,7 @@ public:
         ID_LOAD_GRAMMAR,
         ID_LOAD_RULES,
         ID_TIMEOUT,
+        ID_FRAME,
         ID_TEXTURES,
         ID_LIGHTS,
         ID_LINES,
@@ -70,6 +71,7 @@ public:
     long onCmdLoadGrammar(FXObject*, FXSelector, void*);
     long onCmdLoadRules(FXObject*, FXSelector, void*);
     long onTimeout(FXObject*, FXSelector, void*);
+    long onFrame(FXObject*, FXSelector, void*);
     long onCmdTextures(FXObject*, FXSelector, void*);
     long onCmdLights(FXObject*, FXSelector, void*);
     long onCmdLines(FXObject*, FXSelector, void*);
