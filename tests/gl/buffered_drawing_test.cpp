@@ -277,7 +277,7 @@ TEST_F(GpuDrawing, GraphicsCardBuildingsLookTheSame)
     resetView();
     texturesOn = lightsOn = linesOn = true;
     for (char key : {'s', 'g'}) {
-        fs::current_path(workDir);
+        fs::current_path(workFolder->path());
         press(key);
         fs::current_path(SOURCE_DIR);
         ASSERT_FALSE(buildings.empty()) << key;
@@ -295,7 +295,7 @@ TEST_F(GpuDrawing, GraphicsCardBuildingsLookTheSame)
     }
     resetView();
     buildings.clear();
-    fs::current_path(workDir);
+    fs::current_path(workFolder->path());
 }
 
 // On llvmpipe the graphics side's memory is the process's own: buffer stores

@@ -2,8 +2,6 @@
 
 TEST_F(GpuCommands, RunKeysBeforeTheShaderSaySoAndDoNothing)
 {
-    delete feedbackProgram;  // as before the first '5', whatever test pressed it
-    feedbackProgram = nullptr;
     buildings.clear();
     EXPECT_EQ(press('s'), "No shader program: press 5 to generate the shader first\n");
     EXPECT_EQ(press('g'), "No shader program: press 5 to generate the shader first\n");
