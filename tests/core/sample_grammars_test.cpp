@@ -1,5 +1,6 @@
 // The grammars shipped in grammars/ load, and the richer one exercises the
 // whole language with only the textures the renderer makes.
+#include "engine/commands.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"
@@ -111,6 +112,27 @@ TEST(SampleGrammars, TownhouseGrowsAFewHundredFinishedBoxes)
         EXPECT_EQ(unfinished, 0) << "seed " << seed;
     }
     EXPECT_TRUE(scopeStack.empty());  // every [ has its ]
+    clearGrammar();
+}
+
+TEST(SampleGrammars, FacadeCityHasItsFixedSize)
+{
+    fillOperationTable();
+    loadQuietly(SOURCE_DIR "/grammars/facade.grammar");
+    const std::vector<BuildingComponent> parts = derive(loadedGrammar, makeLot(0, 0, 0));
+    EXPECT_EQ(parts.size(), 1601u);  // 4 sides of 10 floors of 8 bays of 5, and the roof
+    int windows = 0;
+    for (const BuildingComponent& c : parts)
+        windows += c.texture == "window.bmp";
+    EXPECT_EQ(windows, 320);
+    testing::internal::CaptureStdout();
+    generateCity();
+    testing::internal::GetCapturedStdout();
+    size_t total = 0;
+    for (const Building& b : buildings)
+        total += b.components.size();
+    EXPECT_EQ(total, 57636u);
+    buildings.clear();
     clearGrammar();
 }
 
