@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "export/scene_writer.h"
+
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -127,6 +129,11 @@ CommandLine parseGenerate(std::vector<std::string> args)
     SeedText seed;
     seed.addTo(app);
     app.add_flag("--city", options.city, "the city of 6 by 6 lots of key 'c' instead of one building");
+    app.add_option("-o,--output", options.output,
+                   "write the result to FILE, in the format of its extension: .glb (binary glTF),\n"
+                   ".gltf (glTF, its .bin and .png files beside it) or .obj (its .mtl and\n"
+                   "texture images beside it)")
+        ->type_name("FILE");
     app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
     app.footer("Exit status: 0 done; 1 the grammar cannot be loaded or a file cannot be written;\n"
                "2 bad usage.");
@@ -142,6 +149,10 @@ CommandLine parseGenerate(std::vector<std::string> args)
     }
     if (!seed.read(options.seed))
         return exitWith(USAGE_ERROR);
+    if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown) {
+        std::fprintf(stderr, "marrowick: %s\n", unknownFormatMessage(options.output).c_str());
+        return exitWith(USAGE_ERROR);
+    }
     return line;
 }
 

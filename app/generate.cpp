@@ -5,10 +5,13 @@
 #include "engine/engine_state.h"
 #include "engine/operations.h"
 #include "engine/random.h"
+#include "export/scene_writer.h"
 #include "grammar/loader.h"
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -25,8 +28,15 @@ struct LotPlan {
     BuildingComponent axiom(int k) const { return city ? cityLot(i(k), j(k)) : makeLot(0, 0, 0); }
 };
 
+int cannotWrite(const std::string& error)
+{
+    std::fprintf(stderr, "marrowick: %s\n", error.c_str());
+    return FAILED;
+}
+
 }  // namespace
 
+// Each lot goes to the writer as soon as it is derived and is then dropped.
 int runGenerate(const GenerateOptions& options)
 {
     seedRandom(options.seed.given ? options.seed.value : static_cast<unsigned>(std::time(nullptr)));
@@ -34,16 +44,41 @@ int runGenerate(const GenerateOptions& options)
     if (!loadGrammar(options.grammar, false))
         return FAILED;
 
-    const unsigned start = tickCount();
+    std::string error;
+    std::unique_ptr<SceneWriter> writer;
+    unsigned exportMs = 0;
+    if (!options.output.empty()) {
+        writer = makeSceneWriter(exportFormatOf(options.output));
+        if (!writer->begin(options.output, error))
+            return cannotWrite(error);
+    }
+
     const LotPlan plan{options.city};
     unsigned long components = 0;
+    unsigned deriveMs = 0;
     for (int k = 0; k < plan.count(); ++k) {
+        const unsigned start = tickCount();
         Building building(derive(loadedGrammar, plan.axiom(k)));
         building.lot[0] = plan.i(k);
         building.lot[1] = plan.j(k);
         components += building.components.size();
+        const unsigned derived = tickCount();
+        deriveMs += derived - start;
+        if (writer) {
+            writer->addLot(building);
+            exportMs += tickCount() - derived;
+        }
     }
     std::printf("Generated %lu components on %d %s in %u ms\n", components, plan.count(),
-                plan.count() == 1 ? "lot" : "lots", tickCount() - start);
+                plan.count() == 1 ? "lot" : "lots", deriveMs);
+
+    if (writer) {
+        const unsigned start = tickCount();
+        if (!writer->finish(error))
+            return cannotWrite(error);
+        exportMs += tickCount() - start;
+        std::printf("Exported %lu components to %s\n", writer->components(), options.output.c_str());
+        std::printf("Wrote %llu bytes in %u ms\n", writer->bytes(), exportMs);
+    }
     return 0;
 }

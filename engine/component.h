@@ -13,6 +13,11 @@
 constexpr int ATTRIBUTE_SLOTS = 20;             // learning slots per component
 constexpr float MISSING_ATTRIBUTE = -10000.0f;  // a slot whose site was never drawn
 
+// Texture images: read from TEXTURE_FOLDER in the working directory by the
+// renderer and the exporters alike.
+constexpr const char* DEFAULT_TEXTURE = "brick.bmp";  // for components with no texture name
+constexpr const char* TEXTURE_FOLDER = "textures/";
+
 // The learning slots of one component: either none (made while learning was
 // off) or ATTRIBUTE_SLOTS of them. Held inline so that copying a component,
 // which the derivation does for every successor, allocates nothing.
@@ -36,6 +41,7 @@ private:
 
 struct BuildingComponent {
     std::string symbol;        // grammar symbol; "terminal" and "finished" come from the engine
+    std::string texturedSymbol; // the symbol that Texture renamed "terminal"; empty before
     float position[3] = {0, 0, 0};  // origin corner, in the frame turned by rotation
     float size[3] = {0, 0, 0};      // extent along the box's own axes; 0 gives a flat face
     float rotation[3] = {0, 0, 0};  // degrees about x, y, z

@@ -208,6 +208,10 @@ static void opTexture(const Action& action, BuildingComponent& comp,
     assignName(b.texture, param(action, 0));
     if (action.NumParams < 2)
         b.spanTexture = false;
+    // The name the grammar gave the shape ("window") outlives the renaming,
+    // for the exports; a terminal textured again keeps its first name.
+    if (b.symbol != "terminal")
+        b.texturedSymbol = b.symbol;
     b.symbol = "terminal";
     active.push_back(std::move(b));
 }

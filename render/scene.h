@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/component.h"
-#include "render/box_geometry.h"
+#include "engine/box_geometry.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "render/scene_buffers.h"
 
 #include "engine/engine_state.h"
-#include "render/box_geometry.h"
+#include "engine/box_geometry.h"
 #include "render/component_passes.h"
 #include "render/draw_plan.h"
 #include "render/texture_cache.h"
@@ -17,6 +17,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+static_assert(sizeof(BoxVertex) == 8 * sizeof(GLfloat), "BoxVertex is GL_T2F_N3F_V3F");
 
 namespace {
 

@@ -2,14 +2,13 @@
 // asked for, uploaded with all mipmap levels, and kept for the whole run.
 #pragma once
 
+#include "engine/component.h"
+
 #include <GL/glew.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-constexpr const char* DEFAULT_TEXTURE = "brick.bmp";  // for components with no texture name
-constexpr const char* TEXTURE_FOLDER = "textures/";
 
 // One texture of the cache. A file that did not load leaves a texture object
 // without an image, which GL draws as if texturing were off.

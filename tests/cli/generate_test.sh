@@ -28,23 +28,45 @@ run generate --seed 7 --city grammars/townhouse.grammar
 [ "$STATUS" = 0 ] || fail "--city exits with $STATUS"
 grep -qE '^Generated [0-9]+ components on 36 lots in [0-9]+ ms$' "$WORK/out" || fail "city summary: $(cat "$WORK/out")"
 
+# -o writes the format of the extension; the same seed gives the same bytes.
+for name in city.glb city.gltf city.obj; do
+    for folder in first second; do
+        mkdir -p "$WORK/$folder"
+        run generate --seed 7 --city -o "$WORK/$folder/$name" grammars/townhouse.grammar
+        [ "$STATUS" = 0 ] || fail "-o $name exits with $STATUS: $(cat "$WORK/err")"
+    done
+    grep -qxE "Exported [0-9]+ components to $WORK/second/$name" "$WORK/out" || fail "-o $name: $(cat "$WORK/out")"
+    grep -qxE "Wrote [0-9]+ bytes in [0-9]+ ms" "$WORK/out" || fail "-o $name: $(cat "$WORK/out")"
+    diff -r "$WORK/first" "$WORK/second" >/dev/null || fail "seed 7 writes different $name files twice"
+    rm -rf "$WORK/first" "$WORK/second"
+done
+
 run generate --help
 [ "$STATUS" = 0 ] || fail "generate --help exits with $STATUS"
-for word in "Usage: marrowick generate" --seed --city GRAMMAR "Exit status"; do
+for word in "Usage: marrowick generate" --seed --city --output .glb .gltf .obj GRAMMAR "Exit status"; do
     grep -qF -- "$word" "$WORK/out" || fail "generate --help does not mention $word"
 done
 
-# Failures: status, and the line that says why.
+# Failures: status, the line that says why, and no file under the output's
+# name (nor any other: the folder of outputs stays empty).
 printf '1: lot -> Size(1, 2\nend\n' >"$WORK/broken.grammar"
+OUTS="$WORK/outs"
+mkdir -p "$OUTS/dir.glb"
+touch "$WORK/plain"
 while IFS='|' read -r expected stream line args; do
     # shellcheck disable=SC2086
     run generate $args
     [ "$STATUS" = "$expected" ] || fail "generate $args exits with $STATUS, not $expected"
     grep -qF -- "$line" "$WORK/$stream" || fail "generate $args: no \"$line\" in: $(cat "$WORK/$stream")"
+    [ "$(ls -A "$OUTS")" = dir.glb ] || fail "generate $args leaves files: $(ls -A "$OUTS")"
 done <<CASES
-1|out|File not found.|$WORK/missing.grammar
+1|out|File not found.|-o $OUTS/x.glb $WORK/missing.grammar
 1|out|File not found.|$WORK
-1|out|Error in parsing|$WORK/broken.grammar
+1|out|Error in parsing|-o $OUTS/x.obj $WORK/broken.grammar
+1|err|marrowick: cannot write $OUTS/none/x.glb: folder $OUTS/none/ does not exist|-o $OUTS/none/x.glb grammars/example.grammar
+1|err|marrowick: cannot write $OUTS/dir.glb: it is a folder|-o $OUTS/dir.glb grammars/example.grammar
+1|err|marrowick: cannot write $WORK/plain/x.gltf: $WORK/plain/ is not a folder|-o $WORK/plain/x.gltf grammars/example.grammar
+2|err|marrowick: cannot write $OUTS/x.stl: unknown format .stl (use .glb, .gltf or .obj)|-o $OUTS/x.stl grammars/example.grammar
 2|err|GRAMMAR is required|
 2|err|--seed needs a whole number|--seed -3 grammars/townhouse.grammar
 2|err|not expected: --bogus|--bogus grammars/townhouse.grammar

@@ -194,10 +194,13 @@ TEST_F(OperationsTest, ReplaceAndTexture)
     pushed = run(action(OP_TEXTURE, {name("brick.bmp")}), comp);
     ASSERT_EQ(pushed.size(), 1u);
     EXPECT_EQ(pushed[0].symbol, "terminal");
+    EXPECT_EQ(pushed[0].texturedSymbol, "wall") << "the exports name the shape as the grammar did";
     EXPECT_EQ(pushed[0].texture, "brick.bmp");
     EXPECT_FALSE(pushed[0].spanTexture);
     pushed = run(action(OP_TEXTURE, {name("brick.bmp"), value(0)}), comp);
     EXPECT_TRUE(pushed[0].spanTexture) << "a second parameter keeps the inherited flag";
+    pushed = run(action(OP_TEXTURE, {expr({var("stone.bmp")})}), pushed[0]);
+    EXPECT_EQ(pushed[0].texturedSymbol, "wall") << "a terminal textured again keeps its first name";
 }
 
 TEST_F(OperationsTest, PopRestoresWhatPushSaved)

@@ -1,4 +1,4 @@
-#include "render/box_geometry.h"
+#include "engine/box_geometry.h"
 
 namespace {
 

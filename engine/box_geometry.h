@@ -1,11 +1,11 @@
 // The box of one component as the scene draws it: six quadrilaterals in the
 // component's local frame, each with its normal and texture coordinates. Both
-// ways of drawing read their numbers from here, so they hand GL the same floats.
+// ways of drawing and the exporters read their numbers from here, so GL and
+// the exported files get the same floats. No GL here: the layout is GL's,
+// the types plain floats.
 #pragma once
 
 #include "engine/component.h"
-
-#include <GL/glew.h>
 
 constexpr int BOX_FACES = 6;
 constexpr int FACE_VERTICES = 4;
@@ -14,9 +14,9 @@ constexpr int SPAN_TEXTURE_REPEATS = 4;  // repeats across each extent of a buil
 
 // One corner of a face, laid out as GL's interleaved format GL_T2F_N3F_V3F.
 struct BoxVertex {
-    GLfloat texCoord[2];
-    GLfloat normal[3];  // the face's, the same at its four corners
-    GLfloat position[3];
+    float texCoord[2];  // t = 0 at the image's bottom row
+    float normal[3];    // the face's, the same at its four corners
+    float position[3];
 };
 
 // Faces in drawing order: bottom, top, back (z = 0), front (z = size.z),

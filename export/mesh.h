@@ -1,0 +1,65 @@
+// Buildings as triangle meshes, exactly as the window draws them: the faces
+// of every component box (boxVertices, shared with the renderer) at their
+// world positions, with the window's texture coordinates and outward
+// normals. No GL, no files: the format writers turn a LotMesh into bytes.
+#pragma once
+
+#include "engine/box_geometry.h"
+#include "engine/component.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A point of the component's frame in the world: Rz * Ry * Rx * (position + p).
+// Turns by whole multiples of 90 degrees are exact.
+struct ComponentFrame {
+    double matrix[3][3];  // Rz * Ry * Rx
+    double origin[3];     // the component's position
+
+    explicit ComponentFrame(const BuildingComponent& component);
+    void toWorld(const float local[3], float world[3]) const;
+    void turn(const float direction[3], float world[3]) const;  // rotation alone
+};
+
+// Faces of the components of one symbol that share one texture image.
+// Every face is a quad of 4 vertices; it is drawn as the triangles (0, 1, 2)
+// and (0, 2, 3). Only faces of which both triangles have area are kept: a
+// flat component (a facade of depth 0) gives its two broad faces, not the
+// four edges of zero width.
+struct MeshPrimitive {
+    std::string texture;              // image name under textures/; never empty
+    std::vector<float> positions;     // x, y, z per vertex, in the world; y up
+    std::vector<float> normals;       // unit, per vertex
+    std::vector<float> texCoords;     // s, t per vertex, as the window draws them
+    std::vector<float> componentIds;  // per vertex: the component's index in its lot
+
+    std::size_t vertexCount() const { return positions.size() / 3; }
+    std::size_t quadCount() const { return vertexCount() / 4; }
+};
+
+struct SymbolMesh {
+    std::string symbol;                    // exportSymbol of its components
+    std::size_t componentCount = 0;        // including those with no face of any area
+    std::vector<MeshPrimitive> primitives; // one per texture, in order of first use
+};
+
+// The symbol a user knows a component by: the one its grammar rule named
+// ("window") for a component that Texture finished and renamed "terminal",
+// else its symbol.
+const std::string& exportSymbol(const BuildingComponent& component);
+
+// One building: its lot and its components grouped by export symbol, in order of
+// first appearance, each symbol's faces grouped by texture.
+struct LotMesh {
+    int lot[2] = {-1, -1};  // grid indices of a city lot; -1 for a lone building
+    std::size_t componentCount = 0;
+    std::vector<SymbolMesh> symbols;
+
+    std::size_t quadCount() const;
+};
+
+LotMesh buildLotMesh(const Building& building);
+
+// "lot_I_J" for a city lot, "building" for a lone building.
+std::string lotName(const int lot[2]);

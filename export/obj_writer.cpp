@@ -1,0 +1,145 @@
+// Wavefront OBJ, written as the lots come: one object per lot ("o lot_I_J"
+// or "o building"), in it one group per symbol ("g wall"), in each group
+// the faces of each texture after its "usemtl". Faces are quads with their
+// own vertices and texture coordinates (v = 0 at the image's bottom row,
+// as in GL); normals are shared where equal. The MTL file and copies of the
+// texture images lie beside the OBJ, named after it.
+#include "export/images.h"
+#include "export/mesh.h"
+#include "export/scene_writer.h"
+#include "export/staged_files.h"
+
+#include <array>
+#include <charconv>
+#include <map>
+#include <set>
+
+namespace {
+
+// Shortest text that reads back as the same float.
+void appendNumber(std::string& line, float value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    line.append(" ").append(text, result.ptr);
+}
+
+class ObjWriter : public SceneWriter {
+public:
+    bool begin(const std::string& path, std::string& error) override
+    {
+        outputPath = path;
+        names = std::make_unique<SideFileNames>(path);
+        obj = files.open(path, error);
+        if (!obj)
+            return false;
+        out = "# " + std::string(EXPORT_GENERATOR) + "\nmtllib " + names->stem() + ".mtl\n";
+        return flush();
+    }
+
+    void addLot(const Building& building) override
+    {
+        const LotMesh mesh = buildLotMesh(building);
+        componentCount += mesh.componentCount;
+        out += "o " + lotName(mesh.lot) + "\n";
+        for (const SymbolMesh& symbol : mesh.symbols) {
+            if (symbol.primitives.empty())
+                continue;
+            out += "g " + safeName(symbol.symbol) + "\n";
+            for (const MeshPrimitive& primitive : symbol.primitives)
+                addPrimitive(primitive);
+        }
+        flush();
+    }
+
+    bool finish(std::string& error) override
+    {
+        std::FILE* mtl = files.open(folderOf(outputPath) + names->stem() + ".mtl", error);
+        if (!mtl)
+            return false;
+        out = "# " + std::string(EXPORT_GENERATOR) + "\n";
+        for (const std::string& texture : textures) {
+            // White under the light and no highlight, as the window lights it.
+            out += "\nnewmtl " + materials[texture] + "\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n";
+            std::vector<unsigned char> image;
+            if (!readTexture(texture, image))
+                continue;
+            const std::size_t dot = texture.rfind('.');
+            const std::string copy = names->forTexture(texture, dot == std::string::npos ? "" : safeName(texture.substr(dot)));
+            std::FILE* file = files.open(folderOf(outputPath) + copy, error);
+            if (!file)
+                return false;
+            writeBytes(file, image.data(), image.size());
+            out += "map_Kd " + copy + "\n";
+        }
+        writeBytes(mtl, out.data(), out.size());
+        if (!files.commit(error))
+            return false;
+        byteCount = files.bytes();
+        return true;
+    }
+
+private:
+    std::string outputPath;
+    std::unique_ptr<SideFileNames> names;
+    StagedFiles files;
+    std::FILE* obj = nullptr;
+    std::string out;                           // text not yet written
+    std::vector<std::string> textures;         // one material each, in order of first use
+    std::map<std::string, std::string> materials;  // texture to its material's name
+    std::set<std::string> materialNames;
+    std::map<std::array<float, 3>, unsigned long> normalIndex;
+    unsigned long vertexCount = 0;             // v and vt lines so far (they pair up)
+
+    bool flush()
+    {
+        const bool written = writeBytes(obj, out.data(), out.size());
+        out.clear();
+        return written;
+    }
+
+    void addPrimitive(const MeshPrimitive& primitive)
+    {
+        std::string& material = materials[primitive.texture];
+        if (material.empty()) {
+            // The texture's safe name, kept apart from other textures' names.
+            material = safeName(primitive.texture);
+            for (int n = 2; !materialNames.insert(material).second; ++n)
+                material = safeName(primitive.texture) + "_" + std::to_string(n);
+            textures.push_back(primitive.texture);
+        }
+        out += "usemtl " + material + "\n";
+        for (std::size_t quad = 0; quad < primitive.quadCount(); ++quad) {
+            std::string face = "f";
+            for (int corner = 0; corner < 4; ++corner) {
+                const std::size_t v = quad * 4 + corner;
+                out += "v";
+                for (int k = 0; k < 3; ++k)
+                    appendNumber(out, primitive.positions[v * 3 + k]);
+                out += "\nvt";
+                appendNumber(out, primitive.texCoords[v * 2]);
+                appendNumber(out, primitive.texCoords[v * 2 + 1]);
+                out += "\n";
+                const std::array<float, 3> normal = {primitive.normals[v * 3], primitive.normals[v * 3 + 1],
+                                                     primitive.normals[v * 3 + 2]};
+                auto [entry, added] = normalIndex.emplace(normal, normalIndex.size() + 1);
+                if (added) {
+                    out += "vn";
+                    for (float n : normal)
+                        appendNumber(out, n);
+                    out += "\n";
+                }
+                const std::string index = std::to_string(++vertexCount);
+                face += " " + index + "/" + index + "/" + std::to_string(entry->second);
+            }
+            out += face + "\n";
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<SceneWriter> makeObjWriter()
+{
+    return std::make_unique<ObjWriter>();
+}

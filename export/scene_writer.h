@@ -1,0 +1,83 @@
+// Writing buildings to files other programs read: binary glTF (.glb), glTF
+// with its buffer and images beside it (.gltf), and OBJ with its MTL and
+// texture images beside it (.obj).
+//
+// A writer takes the buildings one lot at a time, so a caller can derive a
+// large city lot by lot without holding it: begin, addLot for each building,
+// finish. Every file is written under a temporary name and moved into place
+// by finish, so a failed export leaves nothing under the names it writes.
+#pragma once
+
+#include "engine/component.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum class ExportFormat { Unknown, Glb, Gltf, Obj };
+
+// The format named by the path's extension, in any letter case.
+ExportFormat exportFormatOf(const std::string& path);
+
+// One line saying why path names no format we write.
+std::string unknownFormatMessage(const std::string& path);
+
+class SceneWriter {
+public:
+    virtual ~SceneWriter() = default;
+
+    // Opens the output. False, with error set to one line, when it cannot.
+    virtual bool begin(const std::string& path, std::string& error) = 0;
+
+    // One building: a glTF node, an OBJ object, named after building.lot.
+    virtual void addLot(const Building& building) = 0;
+
+    // Writes what is left (images, materials) and moves every file into
+    // place. False, with error set to one line, when anything failed.
+    virtual bool finish(std::string& error) = 0;
+
+    unsigned long components() const { return componentCount; }
+    unsigned long long bytes() const { return byteCount; }  // in all files, after finish
+
+protected:
+    unsigned long componentCount = 0;
+    unsigned long long byteCount = 0;
+};
+
+// A writer for the format; null for ExportFormat::Unknown.
+std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format);
+
+// The buildings, all of them, to path in the format of its extension. False,
+// with error set to one line, when nothing was written.
+struct ExportResult {
+    bool written = false;
+    std::string error;             // valid when !written
+    unsigned long components = 0;
+    unsigned long long bytes = 0;  // in all files written
+};
+ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path);
+
+// Text made safe as a file name and a URI: every character but letters,
+// digits, ".", "-" and "_" becomes "_".
+std::string safeName(std::string text);
+
+// Names of the files written beside an output, all starting with its safe
+// stem: "city.gltf" has "city.bin" and "city_brick.png" beside it.
+class SideFileNames {
+public:
+    explicit SideFileNames(const std::string& outputPath);
+
+    const std::string& stem() const { return safeStem; }
+
+    // For a texture: stem, "_", the texture's safe name without its
+    // extension, then extension (with its dot). Names of different textures
+    // stay apart: "_2", "_3" ... before the extension.
+    std::string forTexture(const std::string& texture, const std::string& extension);
+
+private:
+    std::string safeStem;
+    std::vector<std::string> taken;
+};
+
+// The writers' generator string, "Marrowick" and the version.
+extern const char* const EXPORT_GENERATOR;
