@@ -34,7 +34,7 @@ const char WINDOW_USAGE[] =
     "  s g     building, city on the graphics card\n"
     "  8 9     benchmark the processor, the graphics card\n"
     "  q       reload the grammar\n"
-    "  Ctrl+L  load a grammar   Ctrl+R  load learned rules   Ctrl+Q  quit\n"
+    "  Ctrl+L  load a grammar   Ctrl+R  load learned rules   Ctrl+E  export   Ctrl+Q  quit\n"
     "Drag with the left button to turn the view.\n";
 
 // Toolkit options that take a value, so the value is not taken for a grammar.

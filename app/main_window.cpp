@@ -3,6 +3,7 @@
 #include "engine/commands.h"
 #include "engine/engine_state.h"
 #include "engine/view_state.h"
+#include "export/scene_writer.h"
 #include "gpu/feedback.h"
 #include "grammar/loader.h"
 #include "render/scene.h"
@@ -37,12 +38,42 @@ FXString askForFile(FXWindow* owner, const char* title)
     return dialog.getFilename();
 }
 
+// The Export dialog's file types, and the extension each gives a name typed
+// without one.
+const char EXPORT_PATTERNS[] = "Binary glTF (*.glb)\nglTF with its files beside it (*.gltf)\n"
+                               "OBJ with its MTL and images beside it (*.obj)";
+const char* const EXPORT_EXTENSIONS[] = {".glb", ".gltf", ".obj"};
+
+// A file dialog for saving an export; the chosen file, or empty when cancelled.
+FXString askForExportFile(FXWindow* owner)
+{
+    FXFileDialog dialog(owner, "Export");
+    dialog.setSelectMode(SELECTFILE_ANY);
+    dialog.setPatternList(EXPORT_PATTERNS);
+    if (!dialog.execute())
+        return FXString();
+    FXString file = dialog.getFilename();
+    const FXint pattern = dialog.getCurrentPattern();
+    if (FXPath::extension(file).empty() && pattern >= 0 && pattern < FXint(ARRAYNUMBER(EXPORT_EXTENSIONS)))
+        file += EXPORT_EXTENSIONS[pattern];
+    return file;
+}
+
 }  // namespace
 
 void openGrammar(const std::string& path)
 {
     std::printf("Opening %s\n", path.c_str());
     loadGrammar(path);
+}
+
+void exportShown(const std::string& path)
+{
+    const ExportResult result = exportScene(buildings, path);
+    if (result.written)
+        std::printf("Exported %lu components to %s\n", result.components, path.c_str());
+    else
+        std::printf("Not exported: %s\n", result.error.c_str());
 }
 
 // clang-format off
@@ -73,6 +104,7 @@ FXDEFMAP(MainWindow) MainWindowMap[] = {
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_DECISION_RULES,    MainWindow::onCmdDecisionRules),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GENERATE_PROG,     MainWindow::deriveProgressive),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LEARNING,          MainWindow::onCmdLearning),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_EXPORT,            MainWindow::onCmdExport),
 };
 // clang-format on
 
@@ -144,6 +176,7 @@ void MainWindow::buildMenus()
     fileMenu = new FXMenuPane(this);
     new FXMenuCommand(fileMenu, "&Load Grammar\tCtl-L", nullptr, this, ID_LOAD_GRAMMAR);
     new FXMenuCommand(fileMenu, "Load &Rules\tCtl-R", nullptr, this, ID_LOAD_RULES);
+    new FXMenuCommand(fileMenu, "&Export...\tCtl-E", nullptr, this, ID_EXPORT);
     new FXHorizontalSeparator(fileMenu);
     new FXMenuCommand(fileMenu, "&Quit\tCtl-Q", nullptr, getApp(), FXApp::ID_QUIT);
 
@@ -346,6 +379,19 @@ long MainWindow::onCmdDecisionRules(FXObject* sender, FXSelector, void*)
 {
     toggleDecisionRules();
     relabel(sender, "Turn On Decision Rules", "Turn Off Decision Rules");
+    return 1;
+}
+
+// Nothing on screen is said at once, without a dialog.
+long MainWindow::onCmdExport(FXObject*, FXSelector, void*)
+{
+    if (buildings.empty()) {
+        std::printf("Nothing to export: generate a building first\n");
+        return 1;
+    }
+    FXString file = askForExportFile(this);
+    if (!file.empty())
+        exportShown(file.text());
     return 1;
 }
 

@@ -11,6 +11,10 @@
 // "Opening <path>", then loadGrammar's own report.
 void openGrammar(const std::string& path);
 
+// Write the buildings on screen to path, in the format of its extension, and
+// say on the console what was written or why nothing was.
+void exportShown(const std::string& path);
+
 class MainWindow : public FXMainWindow {
     FXDECLARE(MainWindow)
 
@@ -56,6 +60,7 @@ public:
         ID_DECISION_RULES,
         ID_GENERATE_PROG,
         ID_LEARNING,
+        ID_EXPORT,
         ID_LAST
     };
 
@@ -81,6 +86,7 @@ public:
     long onCmdDecisionRules(FXObject*, FXSelector, void*);
     long deriveProgressive(FXObject*, FXSelector, void*);
     long onCmdLearning(FXObject*, FXSelector, void*);
+    long onCmdExport(FXObject*, FXSelector, void*);
 
     explicit MainWindow(FXApp* application);
     virtual void create();

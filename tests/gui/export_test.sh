@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# File > Export... (Ctrl+E) writes what the window shows, byte for byte what
+# `generate` writes for the same --seed: so `generate` makes exactly the
+# building (space) and the city ('c') that the window shows first. Nothing
+# on screen, or a file that cannot be written, gets one line.
+source "$(dirname "$0")/lib.sh" "$1"
+
+GRAMMAR=grammars/townhouse.grammar
+
+# Ctrl+E, then the name $1 typed into the Export dialog.
+export_as() {
+    mark_console
+    press ctrl+e
+    wait_for_window "Export"
+    enter_file_name "$1"
+    wait_for_window_gone "Export"
+}
+
+# Start with seed $1, press key $2, export to $3 (in a folder of its own), quit.
+window_export() {
+    start_program --seed "$1" "$GRAMMAR"
+    wait_for_line "adding timeout"
+    mark_console
+    press "$2"
+    wait_for_prefix "Generated "
+    mkdir -p "$(dirname "$3")"
+    export_as "$3"
+    wait_for_prefix "Exported "
+    new_lines | grep -qxE "Exported [0-9]+ components to $3" || fail "export line: $(new_lines)"
+    press ctrl+q
+    wait_for_exit 10
+}
+
+# Both folders hold the same files with the same bytes.
+same_files() {
+    [ "$(ls "$1")" = "$(ls "$2")" ] || fail "the window writes $(ls "$1" | tr '\n' ' '), generate $(ls "$2" | tr '\n' ' ')"
+    diff -r "$1" "$2" >/dev/null || fail "the window and generate write different bytes: $(diff -rq "$1" "$2")"
+}
+
+start_display
+window_export 7 space "$WORK/window/building.glb"
+mkdir -p "$WORK/generate"
+"$PROGRAM" generate --seed 7 -o "$WORK/generate/building.glb" "$GRAMMAR" >/dev/null
+same_files "$WORK/window" "$WORK/generate"
+
+rm -rf "$WORK/window" "$WORK/generate"
+window_export 8 c "$WORK/window/city.obj"
+mkdir -p "$WORK/generate"
+"$PROGRAM" generate --seed 8 --city -o "$WORK/generate/city.obj" "$GRAMMAR" >/dev/null
+same_files "$WORK/window" "$WORK/generate"
+
+# Nothing on screen: said at once, without a dialog.
+start_program "$GRAMMAR"
+wait_for_line "adding timeout"
+mark_console
+press ctrl+e
+wait_for_line "Nothing to export: generate a building first"
+
+# A name without extension takes the chosen file type's (binary glTF first);
+# an unknown extension and a folder where no file can be made are named, and
+# nothing is written. (The dialog itself refuses folders that do not exist.)
+mark_console
+press space
+wait_for_prefix "Generated components: "
+mkdir -p "$WORK/out"
+count=$(new_lines | sed -n 's/^Generated components: \([0-9]*\) in .*/\1/p')
+export_as "$WORK/out/plain"
+wait_for_line "Exported $count components to $WORK/out/plain.glb"
+[ -s "$WORK/out/plain.glb" ] || fail "no plain.glb written"
+export_as "$WORK/out/city.stl"
+wait_for_line "Not exported: cannot write $WORK/out/city.stl: unknown format .stl (use .glb, .gltf or .obj)"
+export_as /proc/city.glb
+wait_for_line "Not exported: cannot write /proc/city.glb: No such file or directory"
+[ "$(ls "$WORK/out")" = plain.glb ] || fail "failed exports leave files: $(ls "$WORK/out")"
+echo "PASS"
