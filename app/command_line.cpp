@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -113,8 +114,36 @@ CommandLine usageError(const CLI::ParseError& error)
 
 // --- Subcommands --------------------------------------------------------
 
-// "WxH" with both sides from 1 to MAX_PICTURE_SIDE.
-constexpr int MAX_PICTURE_SIDE = 8192;  // within Mesa's largest renderbuffer
+constexpr int MAX_PICTURE_SIDE = 8192;  // within Mesa's largest pbuffer
+
+// "WxH" with both sides whole numbers from 1 to MAX_PICTURE_SIDE.
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    const std::size_t x = text.find_first_of("xX");
+    const std::string sides[2] = {text.substr(0, x), x == std::string::npos ? "" : text.substr(x + 1)};
+    int values[2];
+    for (int k = 0; k < 2; ++k) {
+        if (sides[k].empty() || sides[k].size() > 5 ||
+            sides[k].find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        values[k] = std::atoi(sides[k].c_str());
+        if (values[k] < 1 || values[k] > MAX_PICTURE_SIDE)
+            return false;
+    }
+    width = values[0];
+    height = values[1];
+    return true;
+}
+
+bool endsWithPng(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string extension = path.substr(path.size() - 4);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".png";
+}
 
 CommandLine parseGenerate(std::vector<std::string> args)
 {
@@ -134,6 +163,21 @@ CommandLine parseGenerate(std::vector<std::string> args)
                    ".gltf (glTF, its .bin and .png files beside it) or .obj (its .mtl and\n"
                    "texture images beside it)")
         ->type_name("FILE");
+    PictureOptions& picture = options.picture;
+    CLI::Option* pictureOption =
+        app.add_option("--picture", picture.path,
+                       "also draw the result as the window shows it at start-up (same camera,\n"
+                       "light, textures and red outlines) into FILE.png; needs no display")
+            ->type_name("FILE.png");
+    std::string sizeText;
+    app.add_option("--size", sizeText, "the picture's size in pixels (default 800x600)")
+        ->type_name("WxH")
+        ->needs(pictureOption);
+    bool noTextures = false, noLights = false, noLines = false;
+    app.add_flag("--no-textures", noTextures, "draw the picture without textures")->needs(pictureOption);
+    app.add_flag("--no-lights", noLights, "draw the picture without lighting")->needs(pictureOption);
+    app.add_flag("--no-lines", noLines, "draw the picture without the red outlines")->needs(pictureOption);
+    app.add_flag("--glow", picture.glow, "draw the picture with the glow")->needs(pictureOption);
     app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
     app.footer("Exit status: 0 done; 1 the grammar cannot be loaded or a file cannot be written;\n"
                "2 bad usage.");
@@ -153,6 +197,18 @@ CommandLine parseGenerate(std::vector<std::string> args)
         std::fprintf(stderr, "marrowick: %s\n", unknownFormatMessage(options.output).c_str());
         return exitWith(USAGE_ERROR);
     }
+    if (!picture.path.empty() && !endsWithPng(picture.path)) {
+        std::fprintf(stderr, "marrowick: --picture writes PNG: '%s' does not end in .png\n", picture.path.c_str());
+        return exitWith(USAGE_ERROR);
+    }
+    if (!sizeText.empty() && !parseSize(sizeText, picture.width, picture.height)) {
+        std::fprintf(stderr, "marrowick: --size needs WxH, both from 1 to %d, not '%s'\n", MAX_PICTURE_SIDE,
+                     sizeText.c_str());
+        return exitWith(USAGE_ERROR);
+    }
+    picture.textures = !noTextures;
+    picture.lights = !noLights;
+    picture.lines = !noLines;
     return line;
 }
 

@@ -5,13 +5,18 @@
 #include "engine/engine_state.h"
 #include "engine/operations.h"
 #include "engine/random.h"
+#include "export/images.h"
 #include "export/scene_writer.h"
+#include "export/staged_files.h"
 #include "grammar/loader.h"
+#include "render/picture.h"
 
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,35 @@ int cannotWrite(const std::string& error)
     return FAILED;
 }
 
+// The buildings drawn as the window draws them, saved as PNG.
+int savePicture(const PictureOptions& options)
+{
+    const unsigned start = tickCount();
+    PictureSettings settings;
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.textures = options.textures;
+    settings.lights = options.lights;
+    settings.lines = options.lines;
+    settings.glow = options.glow;
+    std::vector<unsigned char> rgba, png;
+    std::string error;
+    if (!renderPicture(settings, rgba, error))
+        return cannotWrite(error);
+    StagedFiles files;
+    std::FILE* file = files.open(options.path, error);
+    if (!file)
+        return cannotWrite(error);
+    if (!encodePng(rgba.data(), options.width, options.height, png))
+        return cannotWrite("cannot encode " + options.path + " as PNG");
+    writeBytes(file, png.data(), png.size());
+    if (!files.commit(error))
+        return cannotWrite(error);
+    std::printf("Drew a picture of %d by %d pixels to %s in %u ms\n", options.width, options.height,
+                options.path.c_str(), tickCount() - start);
+    return 0;
+}
+
 }  // namespace
 
 // Each lot goes to the writer as soon as it is derived and is then dropped.
@@ -53,6 +87,9 @@ int runGenerate(const GenerateOptions& options)
             return cannotWrite(error);
     }
 
+    // A picture needs every building at once; without one, none is kept.
+    const bool picture = !options.picture.path.empty();
+    buildings.clear();
     const LotPlan plan{options.city};
     unsigned long components = 0;
     unsigned deriveMs = 0;
@@ -68,6 +105,8 @@ int runGenerate(const GenerateOptions& options)
             writer->addLot(building);
             exportMs += tickCount() - derived;
         }
+        if (picture)
+            buildings.push_back(std::move(building));
     }
     std::printf("Generated %lu components on %d %s in %u ms\n", components, plan.count(),
                 plan.count() == 1 ? "lot" : "lots", deriveMs);
@@ -80,5 +119,7 @@ int runGenerate(const GenerateOptions& options)
         std::printf("Exported %lu components to %s\n", writer->components(), options.output.c_str());
         std::printf("Wrote %llu bytes in %u ms\n", writer->bytes(), exportMs);
     }
+    if (picture)
+        return savePicture(options.picture);
     return 0;
 }

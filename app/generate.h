@@ -4,5 +4,6 @@
 #include "app/command_line.h"
 
 // Generates what the options ask for and reports on standard output.
-// Returns the exit status: 0 done, 1 the grammar did not load.
+// Returns the exit status: 0 done, 1 the grammar did not load or a file
+// (the output, the picture) could not be written.
 int runGenerate(const GenerateOptions& options);

@@ -43,7 +43,7 @@ done
 
 run generate --help
 [ "$STATUS" = 0 ] || fail "generate --help exits with $STATUS"
-for word in "Usage: marrowick generate" --seed --city --output .glb .gltf .obj GRAMMAR "Exit status"; do
+for word in "Usage: marrowick generate" --seed --city --output .glb .gltf .obj --picture --size --no-lines --glow GRAMMAR "Exit status"; do
     grep -qF -- "$word" "$WORK/out" || fail "generate --help does not mention $word"
 done
 
