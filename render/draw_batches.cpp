@@ -6,12 +6,14 @@ void BatchGrid::reset(int width, int height)
 {
     cellsX = std::max(1, (width + CELL - 1) / CELL);
     cellsY = std::max(1, (height + CELL - 1) / CELL);
-    lastBatch.assign(size_t(cellsX) * cellsY, -1);
+    cells.resize(size_t(cellsX) * cellsY);
+    for (std::vector<Placed>& cell : cells)
+        cell.clear();
 }
 
 // Rects that meet share a cell; a rect beyond the viewport is clamped onto its
 // edge cells, so two that meet out there still share one.
-int BatchGrid::place(const ScreenRect& r)
+int BatchGrid::place(const ScreenRect& r, double nearest, double deepest)
 {
     auto cell = [](int pixel, int cells) { return std::clamp(pixel < 0 ? 0 : pixel / CELL, 0, cells - 1); };
     const int x0 = cell(r.x0, cellsX), x1 = cell(r.x1 - 1, cellsX);
@@ -19,9 +21,11 @@ int BatchGrid::place(const ScreenRect& r)
     int batch = 0;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            batch = std::max(batch, lastBatch[size_t(y) * cellsX + x] + 1);
+            for (const Placed& earlier : cells[size_t(y) * cellsX + x])
+                if (earlier.batch >= batch && earlier.nearest <= deepest && nearest <= earlier.deepest)
+                    batch = earlier.batch + 1;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            lastBatch[size_t(y) * cellsX + x] = batch;
+            cells[size_t(y) * cellsX + x].push_back({batch, nearest, deepest});
     return batch;
 }

@@ -1,11 +1,13 @@
 // An order of drawing that gives the same picture as drawing component after
 // component, with far fewer changes between the fill and the outline state.
 //
-// Two draws whose fragments fall on different pixels give the same picture in
-// either order. So the components go into batches: each batch draws all its
-// fills, then all its outlines. A component joins the batch after the last
-// one holding an earlier component whose screen rect meets its own; within a
-// batch no two rects meet, and draws that may share a pixel keep their order.
+// With the depth test GL_LESS a pixel keeps the nearest of its fragments and,
+// among equally near ones, the first drawn. So two draws give the same
+// picture in either order unless they can put fragments of the same depth on
+// the same pixel: unless their screen rects meet and their depth ranges meet.
+// The components go into batches, each drawn as all its fills, then all its
+// outlines: a component joins the batch after the last one holding an earlier
+// component it could tie with, so draws that could tie keep their order.
 #pragma once
 
 #include "render/occlusion_buffer.h"
@@ -18,12 +20,18 @@ public:
     void reset(int width, int height);
 
     // The batch of the next component in drawing order, whose fragments all
-    // lie in rect (which may reach beyond the viewport).
-    int place(const ScreenRect& rect);
+    // lie in rect (which may reach beyond the viewport) at window depths in
+    // [nearest, deepest].
+    int place(const ScreenRect& rect, double nearest, double deepest);
 
 private:
     static constexpr int CELL = 8;  // pixels per side of a cell
 
+    struct Placed {
+        int batch;
+        double nearest, deepest;
+    };
+
     int cellsX = 0, cellsY = 0;
-    std::vector<int> lastBatch;  // per cell: the last batch touching it, or -1
+    std::vector<std::vector<Placed>> cells;  // per cell: what was placed over it, in order
 };

@@ -20,6 +20,9 @@ constexpr double CERTAIN_AREA = 0.5;
 constexpr double OCCLUDER_AREA = 4;
 // Window depth within which a face is certainly not clipped by the far plane.
 constexpr double FAR_DEPTH = 1 - 1e-6;
+// How far GL's depth of a fragment may lie from the exact one, either way:
+// single precision near depth 1 errs by about 1e-7.
+constexpr double DEPTH_ROOM = 1e-5;
 
 double cross(const double* a, const double* b, const double* c)  // twice the signed area of a, b, c
 {
@@ -31,7 +34,7 @@ double cross(const double* a, const double* b, const double* c)  // twice the si
 void DrawPlan::addCandidate(size_t component, const BoxPlacement& placement,
                             const ViewFrustum& view, double margin)
 {
-    Candidate candidate{component, {0, 0, 0, 0}, -HUGE_VAL, false, true};
+    Candidate candidate{component, {0, 0, 0, 0}, -HUGE_VAL, HUGE_VAL, false, true};
     const size_t slot = windowCorners.size();
     windowCorners.resize(slot + 24);
     double* window = &windowCorners[slot];
@@ -43,18 +46,20 @@ void DrawPlan::addCandidate(size_t component, const BoxPlacement& placement,
     }
     if (bounded) {
         double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
-        double nearest = HUGE_VAL;
+        double nearest = HUGE_VAL, deepest = -HUGE_VAL;
         for (int i = 0; i < 8; ++i) {
             left = std::min(left, window[3 * i]);
             right = std::max(right, window[3 * i]);
             bottom = std::min(bottom, window[3 * i + 1]);
             top = std::max(top, window[3 * i + 1]);
             nearest = std::min(nearest, window[3 * i + 2]);
+            deepest = std::max(deepest, window[3 * i + 2]);
         }
         auto pixel = [](double v) { return std::clamp(v, -FAR_PIXELS, FAR_PIXELS); };
         candidate.rect = {int(std::floor(pixel(left - margin))), int(std::floor(pixel(bottom - margin))),
                           int(std::ceil(pixel(right + margin))) + 1, int(std::ceil(pixel(top + margin))) + 1};
         candidate.nearest = nearest;
+        candidate.deepest = deepest;
         candidate.bounded = true;
     } else {
         // Anywhere in the view, and a little beyond its edges.
@@ -142,7 +147,10 @@ void DrawPlan::make(const std::vector<BoxGroup>& groups, const std::vector<BoxPl
     for (const Candidate& candidate : candidates) {
         if (!candidate.drawn)
             continue;
-        const size_t batch = options.batch ? size_t(grid.place(candidate.rect)) : drawnCount;
+        const size_t batch =
+            options.batch ? size_t(grid.place(candidate.rect, candidate.nearest - DEPTH_ROOM,
+                                              candidate.deepest + DEPTH_ROOM))
+                          : drawnCount;
         if (batch >= batchList.size())
             batchList.resize(batch + 1);
         batchList[batch].push_back(candidate.component);

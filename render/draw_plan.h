@@ -55,6 +55,7 @@ private:
         size_t component;
         ScreenRect rect;      // where its fragments fall, viewport coordinates
         double nearest;       // window depth of its nearest corner
+        double deepest;       // and of its deepest
         bool bounded;         // rect and nearest hold: every corner in front of the near plane
         bool drawn;
     };

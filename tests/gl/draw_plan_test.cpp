@@ -81,20 +81,21 @@ TEST(OcclusionBuffer, SlantedQuadCoversNoCentreOutsideIt)
     EXPECT_FALSE(buffer.hides({40, 40, 50, 50}, 0.8));  // beyond its slanted edge
 }
 
-TEST(BatchGrid, OverlappingRectsKeepTheirOrderDisjointOnesShareABatch)
+TEST(BatchGrid, DrawsThatCouldTieKeepTheirOrderOthersShareABatch)
 {
     BatchGrid grid;
     grid.reset(200, 100);
-    EXPECT_EQ(grid.place({10, 10, 40, 40}), 0);
-    EXPECT_EQ(grid.place({100, 10, 140, 40}), 0);  // apart from the first
-    EXPECT_EQ(grid.place({30, 30, 60, 60}), 1);    // meets the first
-    EXPECT_EQ(grid.place({130, 35, 150, 50}), 1);  // meets the second
-    EXPECT_EQ(grid.place({0, 0, 200, 100}), 2);    // meets everything
-    EXPECT_EQ(grid.place({170, 70, 180, 80}), 3);
+    EXPECT_EQ(grid.place({10, 10, 40, 40}, 0.5, 0.6), 0);
+    EXPECT_EQ(grid.place({100, 10, 140, 40}, 0.5, 0.6), 0);  // apart on the screen
+    EXPECT_EQ(grid.place({30, 30, 60, 60}, 0.55, 0.7), 1);   // meets the first
+    EXPECT_EQ(grid.place({20, 20, 50, 50}, 0.8, 0.9), 0);    // over both, but deeper
+    EXPECT_EQ(grid.place({130, 35, 150, 50}, 0.6, 0.65), 1); // meets the second at depth 0.6
+    EXPECT_EQ(grid.place({0, 0, 200, 100}, 0, 1), 2);        // meets everything
+    EXPECT_EQ(grid.place({170, 70, 180, 80}, 0.3, 0.4), 3);
     // Beyond the viewport, rects that meet there still keep their order.
-    EXPECT_EQ(grid.place({-50, -50, -20, -20}), 3);
-    EXPECT_EQ(grid.place({-40, -40, -30, -30}), 4);
-    EXPECT_EQ(grid.place({250, 120, 260, 130}), 3);
+    EXPECT_EQ(grid.place({-50, -50, -20, -20}, 0.3, 0.4), 3);
+    EXPECT_EQ(grid.place({-40, -40, -30, -30}, 0.3, 0.4), 4);
+    EXPECT_EQ(grid.place({250, 120, 260, 130}, 0.3, 0.4), 3);
 }
 
 TEST(BoxGeometry, FaceCornersFollowTheFacesVertices)
