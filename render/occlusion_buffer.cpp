@@ -58,41 +58,48 @@ void OcclusionBuffer::addQuad(const double c[4][3])
         bottom = std::min(bottom, c[i][1]);
         top = std::max(top, c[i][1]);
     }
-    const int y0 = std::max(0, int(std::floor(bottom))), y1 = std::min(height, int(std::ceil(top)) + 1);
-    const int xMin = std::max(0, int(std::floor(left))), xMax = std::min(width, int(std::ceil(right)) + 1);
+    // Clamped before the conversion: corners may lie far beyond any int.
+    const int y0 = int(std::floor(std::clamp(bottom, 0.0, double(height))));
+    const int y1 = int(std::ceil(std::clamp(top, 0.0, double(height - 1)))) + 1;
+    const int xMin = int(std::floor(std::clamp(left, 0.0, double(width))));
+    const int xMax = int(std::ceil(std::clamp(right, 0.0, double(width - 1)))) + 1;
     if (y0 >= y1 || xMin >= xMax)
         return;
 
     // Edge i runs from corner i to corner i + 1 with the inside on its left:
     // (b - a) x (p - a) >= margin * |b - a|, which bounds the centre's x on
-    // each row from one side.
+    // each row from one side: dy * px <= dx * (py - a.y) + dy * a.x - need.
+    struct Edge {
+        double dx, dy, ax, ay, need;
+    } edges[4];
+    for (int i = 0; i < 4; ++i) {
+        const double* a = c[i];
+        const double* b = c[(i + 1) % 4];
+        const double dx = b[0] - a[0], dy = b[1] - a[1];
+        edges[i] = {dx, dy, a[0], a[1], INSIDE_MARGIN * std::sqrt(dx * dx + dy * dy)};
+    }
     const float value = float(deepest + DEPTH_ROOM);
     for (int y = y0; y < y1; ++y) {
         const double py = y + 0.5;
         double low = xMin + 0.5, high = xMax - 0.5;  // centres' x range still possible
-        for (int i = 0; i < 4; ++i) {
-            const double* a = c[i];
-            const double* b = c[(i + 1) % 4];
-            const double dx = b[0] - a[0], dy = b[1] - a[1];
-            const double need = INSIDE_MARGIN * std::sqrt(dx * dx + dy * dy);
-            // dx * (py - a.y) - dy * (px - a.x) >= need
-            const double rest = dx * (py - a[1]) + dy * a[0] - need;
-            if (dy == 0) {
-                if (rest < 0)
-                    low = high + 1;
-            } else if (dy < 0) {
-                low = std::max(low, rest / dy);  // px >= rest / dy
-            } else {
-                high = std::min(high, rest / dy);  // px <= rest / dy
-            }
+        for (const Edge& e : edges) {
+            const double rest = e.dx * (py - e.ay) + e.dy * e.ax - e.need;
+            if (e.dy < 0)
+                low = std::max(low, rest / e.dy);
+            else if (e.dy > 0)
+                high = std::min(high, rest / e.dy);
+            else if (rest < 0)
+                low = high + 1;
         }
         const int x0 = std::max(xMin, int(std::ceil(low - 0.5)));
         const int x1 = std::min(xMax, int(std::floor(high - 0.5)) + 1);
+        if (x0 >= x1)
+            continue;
         float* row = &depth[size_t(y) * width];
         for (int x = x0; x < x1; ++x)
             row[x] = std::min(row[x], value);
         char* stale = &blockStale[size_t(y / BLOCK) * blocksX];
-        for (int bx = x0 / BLOCK; bx <= (x1 - 1) / BLOCK && x0 < x1; ++bx)
+        for (int bx = x0 / BLOCK; bx <= (x1 - 1) / BLOCK; ++bx)
             stale[bx] = 1;
     }
 }
