@@ -17,8 +17,8 @@ constexpr int GLOW_TARGET_HEIGHT = 600;
 // How the buildings reach GL; both give the same picture, pixel for pixel.
 // Immediate sends every vertex of every component each frame and is the
 // reference. Buffered keeps the vertices in a GL buffer while the buildings
-// stay the same, sends only the per-component state, and skips what lies
-// outside the view (render/scene_buffers.h).
+// stay the same, leaves out what cannot change a pixel, and groups the rest
+// to spare state changes (render/scene_buffers.h).
 enum class DrawPath { Buffered, Immediate };
 
 void initGraphics();  // one-time GL state; needs the canvas's context current

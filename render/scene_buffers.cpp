@@ -410,21 +410,6 @@ bool drawBuildingsBuffered()
     return true;
 }
 
-void releaseSceneBuffers()
-{
-    if (cache.buffer)
-        glDeleteBuffers(1, &cache.buffer);
-    const unsigned long builds = cache.stats.builds;
-    cache.buffer = 0;
-    cache.built = cache.usable = false;
-    cache.components = {};
-    cache.placements = {};
-    cache.groups = {};
-    cache.textureNames.clear();
-    cache.stats = SceneBufferStats();
-    cache.stats.builds = builds;
-}
-
 SceneBufferStats sceneBufferStats()
 {
     return cache.stats;

@@ -4,8 +4,8 @@
 // for the components that can show in the view.
 //
 // The picture is the immediate path's, pixel for pixel: the same floats reach
-// GL, every draw meets the same state, and draws that may share a pixel come
-// in the same order (render/draw_plan.h). Left out are only draws that cannot
+// GL, every draw meets the same state, and draws that could leave fragments of
+// equal depth on a pixel come in the same order (render/draw_plan.h). Left out are only draws that cannot
 // change a pixel: faces without area (back-face culling discards them),
 // components wholly outside the view, and components that drawn fills
 // certainly hide, with room for the outline's width and for rounding.
@@ -18,10 +18,6 @@
 // initGraphics sets it, or the buffer could not be made (out of memory).
 // The buffer belongs to the context current at the first call.
 bool drawBuildingsBuffered();
-
-// Deletes the buffer and what is known of the buildings; the next draw builds
-// them again. Needs the same context current.
-void releaseSceneBuffers();
 
 struct SceneBufferStats {
     unsigned long builds = 0;     // times the buffer was filled since start-up
