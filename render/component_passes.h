@@ -4,22 +4,22 @@
 // meets, and with it every pixel, is the same.
 #pragma once
 
-#include "engine/component.h"
 #include "engine/view_state.h"
 
 #include <GL/glew.h>
 
 constexpr GLfloat OUTLINE_WIDTH = 4;  // pixels
 
-// Pushes the model-view matrix and enters the component's own frame:
-// Rz * Ry * Rx * (position + p) is the scope convention of a component.
-inline void enterComponentFrame(const BuildingComponent& c)
+// Pushes the model-view matrix and enters a component's own frame, from its
+// rotation and position: Rz * Ry * Rx * (position + p) is the scope
+// convention of a component.
+inline void enterComponentFrame(const float rotation[3], const float position[3])
 {
     glPushMatrix();
-    glRotatef(c.rotation[2], 0, 0, 1);
-    glRotatef(c.rotation[1], 0, 1, 0);
-    glRotatef(c.rotation[0], 1, 0, 0);
-    glTranslatef(c.position[0], c.position[1], c.position[2]);
+    glRotatef(rotation[2], 0, 0, 1);
+    glRotatef(rotation[1], 0, 1, 0);
+    glRotatef(rotation[0], 1, 0, 0);
+    glTranslatef(position[0], position[1], position[2]);
 }
 
 // State of the fill pass; lighting is as the frame set it.
@@ -49,13 +49,14 @@ inline void endOutlinePass()
         glEnable(GL_LIGHTING);
 }
 
-// One component the way the immediate path draws it: its frame, its texture,
-// the fill pass and the outline pass. bindTexture() binds its texture;
-// drawBox() sends its box once.
+// One component the way the immediate path draws it: its frame (rotation and
+// position), its texture, the fill pass and the outline pass. bindTexture()
+// binds its texture; drawBox() sends its box once.
 template <class BindTexture, class DrawBox>
-void drawComponentPasses(const BuildingComponent& c, BindTexture bindTexture, DrawBox drawBox)
+void drawComponentPasses(const float rotation[3], const float position[3], BindTexture bindTexture,
+                         DrawBox drawBox)
 {
-    enterComponentFrame(c);
+    enterComponentFrame(rotation, position);
     bindTexture();
     beginFillPass();
     drawBox();

@@ -32,6 +32,11 @@ private:
         double nearest, deepest;
     };
 
+    struct Cell {
+        std::vector<Placed> placed;  // what was placed over it, in order
+        int highest = -1;            // the highest batch among them
+    };
+
     int cellsX = 0, cellsY = 0;
-    std::vector<std::vector<Placed>> cells;  // per cell: what was placed over it, in order
+    std::vector<Cell> cells;
 };

@@ -22,7 +22,7 @@ void drawBuildingImmediate(const Building& building)
 {
     for (const BuildingComponent& c : building.components)
         drawComponentPasses(
-            c,
+            c.rotation, c.position,
             [&] {
                 glBindTexture(GL_TEXTURE_2D,
                               getTexture(c.texture.empty() ? DEFAULT_TEXTURE : c.texture)->texture);

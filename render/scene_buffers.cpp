@@ -34,12 +34,14 @@ constexpr long MAX_OCCLUSION_PIXELS = 1L << 23;
 constexpr size_t MAX_BUFFER_BYTES = size_t(1) << 30;
 constexpr size_t UPLOAD_CHUNK = 1 << 14;  // vertices staged per glBufferSubData
 
+// What a frame needs of a component, kept apart from the components
+// themselves, whose other fields would crowd the cache.
 struct ComponentDraw {
     GLint first;        // first vertex in the buffer
     GLsizei count;      // FACE_VERTICES per face with area; 0 draws nothing
     unsigned texture;   // index into Cache::textureNames
-    size_t building;    // index into `buildings`
-    size_t index;       // in its building's components
+    float rotation[3];  // the component's own
+    float position[3];
 };
 
 struct Cache {
@@ -180,12 +182,10 @@ size_t buildRecords()
     std::map<std::string, unsigned> slots;
     const std::string defaultName = DEFAULT_TEXTURE;
     size_t vertices = 0;
-    for (size_t b = 0; b < buildings.size(); ++b) {
-        const std::vector<BuildingComponent>& list = buildings[b].components;
+    for (const Building& building : buildings) {
         BoxGroup group{cache.components.size(), 0, {INFINITY, INFINITY, INFINITY,
                                                      -INFINITY, -INFINITY, -INFINITY}};
-        for (size_t i = 0; i < list.size(); ++i) {
-            const BuildingComponent& c = list[i];
+        for (const BuildingComponent& c : building.components) {
             const std::string& name = c.texture.empty() ? defaultName : c.texture;
             auto slot = slots.find(name);
             if (slot == slots.end()) {
@@ -201,8 +201,8 @@ size_t buildRecords()
             draw.first = vertices <= size_t(INT_MAX) ? GLint(vertices) : 0;
             draw.count = faces * FACE_VERTICES;
             draw.texture = slot->second;
-            draw.building = b;
-            draw.index = i;
+            std::copy(c.rotation, c.rotation + 3, draw.rotation);
+            std::copy(c.position, c.position + 3, draw.position);
             unite(group.box, placement.box);
             cache.components.push_back(draw);
             cache.placements.push_back(placement);
@@ -312,11 +312,6 @@ bool fillsMayBeGrouped()
     return colour[0] == 1 && colour[1] == 1 && colour[2] == 1 && colour[3] == 1;
 }
 
-const BuildingComponent& componentOf(const ComponentDraw& draw)
-{
-    return buildings[draw.building].components[draw.index];
-}
-
 void bindTextureOf(const ComponentDraw& draw)
 {
     glBindTexture(GL_TEXTURE_2D, cache.textureIds[draw.texture]);
@@ -339,7 +334,8 @@ void drawBatches(const std::vector<std::vector<size_t>>& batches)
     for (const std::vector<size_t>& batch : batches) {
         if (batch.size() == 1) {
             const ComponentDraw& draw = cache.components[batch[0]];
-            drawComponentPasses(componentOf(draw), [&] { bindTextureOf(draw); }, [&] { drawBox(draw); });
+            drawComponentPasses(draw.rotation, draw.position, [&] { bindTextureOf(draw); },
+                                [&] { drawBox(draw); });
             continue;
         }
         members = batch;
@@ -351,7 +347,7 @@ void drawBatches(const std::vector<std::vector<size_t>>& batches)
         beginFillPass();
         for (size_t k : members) {
             const ComponentDraw& draw = cache.components[k];
-            enterComponentFrame(componentOf(draw));
+            enterComponentFrame(draw.rotation, draw.position);
             bindTextureOf(draw);
             drawBox(draw);
             glPopMatrix();
@@ -360,7 +356,7 @@ void drawBatches(const std::vector<std::vector<size_t>>& batches)
             beginOutlinePass();
             for (auto k = members.rbegin(); k != members.rend(); ++k) {
                 const ComponentDraw& draw = cache.components[*k];
-                enterComponentFrame(componentOf(draw));
+                enterComponentFrame(draw.rotation, draw.position);
                 bindTextureOf(draw);
                 drawBox(draw);
                 glPopMatrix();
@@ -402,7 +398,7 @@ bool drawBuildingsBuffered()
     // this one, whatever it drew last.
     if (!cache.components.empty()) {
         const ComponentDraw& last = cache.components.back();
-        drawComponentPasses(componentOf(last), [&] { bindTextureOf(last); }, [] {});
+        drawComponentPasses(last.rotation, last.position, [&] { bindTextureOf(last); }, [] {});
     }
     cache.stats.drawnComponents = cache.plan.drawn();
     cache.stats.hiddenComponents = cache.plan.hidden();
