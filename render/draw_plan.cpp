@@ -20,9 +20,6 @@ constexpr double CERTAIN_AREA = 0.5;
 constexpr double OCCLUDER_AREA = 4;
 // Window depth within which a face is certainly not clipped by the far plane.
 constexpr double FAR_DEPTH = 1 - 1e-6;
-// How far GL's depth of a fragment may lie from the exact one, either way:
-// single precision near depth 1 errs by about 1e-7.
-constexpr double DEPTH_ROOM = 1e-5;
 
 double cross(const double* a, const double* b, const double* c)  // twice the signed area of a, b, c
 {
@@ -147,10 +144,10 @@ void DrawPlan::make(const std::vector<BoxGroup>& groups, const std::vector<BoxPl
     for (const Candidate& candidate : candidates) {
         if (!candidate.drawn)
             continue;
-        const size_t batch =
-            options.batch ? size_t(grid.place(candidate.rect, candidate.nearest - DEPTH_ROOM,
-                                              candidate.deepest + DEPTH_ROOM))
-                          : drawnCount;
+        // Without the depth test to decide, every pair that meets keeps its order.
+        const double nearest = options.depthOrders ? candidate.nearest - WINDOW_DEPTH_ROOM : -HUGE_VAL;
+        const double deepest = options.depthOrders ? candidate.deepest + WINDOW_DEPTH_ROOM : HUGE_VAL;
+        const size_t batch = options.batch ? size_t(grid.place(candidate.rect, nearest, deepest)) : drawnCount;
         if (batch >= batchList.size())
             batchList.resize(batch + 1);
         batchList[batch].push_back(candidate.component);

@@ -33,9 +33,10 @@ struct BoxGroup {
 extern const int FACE_CORNERS[6][4];
 
 struct PlanOptions {
-    double marginPixels = 0;  // how far a component's fragments reach beyond its box
-    bool cullHidden = false;  // the depth test is GL_LESS, writing, over [0, 1]
-    bool batch = false;       // fills and outlines may be grouped
+    double marginPixels = 0;   // how far a component's fragments reach beyond its box
+    bool depthOrders = false;  // a pixel keeps its nearest fragment, the first among equals
+    bool cullHidden = false;   // and a drawn fill covers its pixels whatever else is set
+    bool batch = false;        // fills and outlines may be grouped
 };
 
 class DrawPlan {

@@ -10,9 +10,6 @@ namespace {
 // GL snaps window positions to a fraction of a pixel and computes them in
 // single precision; an eighth of a pixel is far more than both move them.
 constexpr double INSIDE_MARGIN = 0.125;
-// Depth GL may compute apart from the exact value, on either side: single
-// precision at depths near 1 errs by about 1e-7.
-constexpr double DEPTH_ROOM = 1e-5;
 const float UNCOVERED = std::numeric_limits<float>::infinity();
 
 }  // namespace
@@ -30,7 +27,7 @@ void OcclusionBuffer::reset(int w, int h)
 
 bool OcclusionBuffer::hides(const ScreenRect& r, double nearest)
 {
-    const double limit = nearest - DEPTH_ROOM;
+    const double limit = nearest - WINDOW_DEPTH_ROOM;
     if (r.x0 < 0 || r.y0 < 0 || r.x1 > width || r.y1 > height || r.x0 >= r.x1 || r.y0 >= r.y1)
         return false;
     for (int by = r.y0 / BLOCK; by <= (r.y1 - 1) / BLOCK; ++by)
@@ -78,7 +75,7 @@ void OcclusionBuffer::addQuad(const double c[4][3])
         const double dx = b[0] - a[0], dy = b[1] - a[1];
         edges[i] = {dx, dy, a[0], a[1], INSIDE_MARGIN * std::sqrt(dx * dx + dy * dy)};
     }
-    const float value = float(deepest + DEPTH_ROOM);
+    const float value = float(deepest + WINDOW_DEPTH_ROOM);
     for (int y = y0; y < y1; ++y) {
         const double py = y + 0.5;
         double low = xMin + 0.5, high = xMax - 0.5;  // centres' x range still possible

@@ -7,6 +7,10 @@
 
 #include <vector>
 
+// How far GL's window depth of a fragment may lie from the exact one, either
+// way: single precision near depth 1 errs by about 1e-7.
+constexpr double WINDOW_DEPTH_ROOM = 1e-5;
+
 // Pixels [x0, x1) by [y0, y1) counted from the viewport's lower left corner.
 struct ScreenRect {
     int x0, y0, x1, y1;

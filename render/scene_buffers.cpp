@@ -282,10 +282,11 @@ bool backFacesCulled()
     return glIsEnabled(GL_CULL_FACE) && mode == GL_BACK;
 }
 
-// Hidden components may be left out while the nearest fragment is the one
-// that stays: depth test GL_LESS with depth writes over the whole depth
-// range, and nothing but the depth test keeping a fill from its pixels.
-bool depthDecidesVisibility(const ViewFrustum& view)
+// Whether each pixel keeps its nearest fragment, the first drawn among equally
+// near ones, so that only draws that could tie must keep their order: the
+// depth test GL_LESS with depth writes over the whole depth range, and no
+// stencil test to make the order count otherwise.
+bool nearestFragmentStays()
 {
     GLint function = 0;
     GLboolean writes = GL_FALSE;
@@ -294,8 +295,14 @@ bool depthDecidesVisibility(const ViewFrustum& view)
     glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
     glGetDoublev(GL_DEPTH_RANGE, range);
     return glIsEnabled(GL_DEPTH_TEST) && function == GL_LESS && writes && range[0] == 0 &&
-           range[1] == 1 && !glIsEnabled(GL_SCISSOR_TEST) && !glIsEnabled(GL_STENCIL_TEST) &&
-           !glIsEnabled(GL_ALPHA_TEST) &&
+           range[1] == 1 && !glIsEnabled(GL_STENCIL_TEST);
+}
+
+// Hidden components may be left out while, besides, nothing but the depth
+// test keeps a fill from its pixels.
+bool fillsCoverTheirPixels(const ViewFrustum& view)
+{
+    return !glIsEnabled(GL_SCISSOR_TEST) && !glIsEnabled(GL_ALPHA_TEST) &&
            long(view.viewportWidth()) * view.viewportHeight() <= MAX_OCCLUSION_PIXELS;
 }
 
@@ -383,7 +390,8 @@ bool drawBuildingsBuffered()
     const ViewFrustum view = ViewFrustum::current(CULL_MARGIN_PIXELS);
     PlanOptions options;
     options.marginPixels = CULL_MARGIN_PIXELS;
-    options.cullHidden = depthDecidesVisibility(view);
+    options.depthOrders = nearestFragmentStays();
+    options.cullHidden = options.depthOrders && fillsCoverTheirPixels(view);
     options.batch = fillsMayBeGrouped();
     cache.plan.make(cache.groups, cache.placements, view, options);
 

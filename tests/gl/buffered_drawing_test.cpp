@@ -235,6 +235,27 @@ TEST_F(BufferedDrawing, OddBoxesLookTheSame)
     testing::internal::GetCapturedStdout();
 }
 
+// The program never changes these, but a caller might: the buffered drawing
+// then leans on less and must still match.
+TEST_F(BufferedDrawing, OtherDepthCullingAndScissorStatesLookTheSame)
+{
+    loadSample("townhouse.grammar");
+    quietly([] { keyCommand('c', 0, 0); });
+    glDisable(GL_DEPTH_TEST);
+    expectSamePicture("without the depth test");
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    expectSamePicture("depth test GL_LEQUAL");
+    glDepthFunc(GL_LESS);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(20, 30, 150, 120);
+    expectSamePicture("scissored");
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    expectSamePicture("without back-face culling");
+    glEnable(GL_CULL_FACE);
+}
+
 TEST_F(BufferedDrawing, BufferFollowsEveryChangeOfTheBuildings)
 {
     loadSample("example.grammar");
