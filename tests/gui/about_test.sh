@@ -5,8 +5,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 start_marrowick
 wait_for_line "adding timeout"
-press alt+h
-sleep 0.3
+open_menu h
 xdotool key Down Return  # the open menu has the keyboard
 wait_for_window "About..."
 xdotool key Return

@@ -37,6 +37,7 @@ run_without_display a.grammar b.grammar
 start_display
 PROGRAM_ENV="-u DISPLAY" start_program --seed=4294967295 -display "$DISPLAY"
 wait_for_line "adding timeout"
-sleep 0.3
+press space  # once it has printed, start-up has printed all it would
+wait_for_prefix "Generated components: "
 ! grep -q '^Opening' "$OUT" || fail "a toolkit option was taken for a grammar: $(grep '^Opening' "$OUT")"
 echo "PASS"

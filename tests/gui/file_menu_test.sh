@@ -17,10 +17,13 @@ wait_for_window "Load Grammar"
 mark_console
 xdotool key Escape
 wait_for_window_gone "Load Grammar"
-sleep 0.3
-[ -z "$(new_lines)" ] || fail "a cancelled Load Grammar printed: $(new_lines)"
-
+# Once space, sent after the cancel, has printed, the cancel has been handled.
 click_canvas
+press space
+wait_for_prefix "Generated components: "
+[ "$(new_lines | grep -vc '^Generated components: ')" = 0 ] ||
+    fail "a cancelled Load Grammar printed: $(new_lines)"
+
 press ctrl+l
 wait_for_window "Load Grammar"
 mark_console

@@ -6,34 +6,25 @@
 # textures/, so the checkout's generated shader is left alone.
 source "$(dirname "$0")/lib.sh" "$1"
 
-cp -r "$REPO_ROOT/shaders" "$REPO_ROOT/textures" "$WORK/"
-rm -f "$WORK/shaders/autogen.geom"
-cd "$WORK"
+enter_work_folder
 
 start_marrowick --seed 7 "$REPO_ROOT/tests/gl/grammars/facade.grammar"
 wait_for_line "adding timeout"
 click_canvas
 
-n=$(line_count)
 press s
 wait_for_line "No shader program: press 5 to generate the shader first"
 
+# Key 5 prints its line and the geometry shader's and the program's logs,
+# both empty; what 's' prints after it shows where they end.
 n=$(line_count)
-press 5
-wait_for_line "Generating the shader"
-sleep 1
-# The geometry shader's log and the program's log, both empty.
-[ "$(lines_after "$n" | wc -l)" = 3 ] && [ -z "$(lines_after "$n" | tail -n +2 | tr -d '\n')" ] ||
-    fail "key 5 prints logs: $(lines_after "$n")"
-[ -s shaders/autogen.geom ] || fail "no shaders/autogen.geom written"
-
-n=$(line_count)
-press s
+press 5 s
 wait_for_prefix "Generated components: 23 in "
-[ "$(lines_after "$n" | head -n 2 | tr '\n' '|')" = "Generating building using shader||" ] ||
-    fail "key s prints: $(lines_after "$n")"
+[ "$(lines_after "$n" | head -n 5 | tr '\n' '|')" = "Generating the shader|||Generating building using shader||" ] ||
+    fail "keys 5 and s print: $(lines_after "$n")"
 lines_after "$n" | tail -n 1 | grep -q ' ms $' || fail "the timing line does not end in \" ms \""
-[ "$(canvas_drawn_pixels 1)" -gt 1000 ] || fail "the card's building is not drawn"
+[ -s shaders/autogen.geom ] || fail "no shaders/autogen.geom written"
+wait_for_canvas "the card's building is not drawn" drawn_more_than 1000
 
 press g
 wait_for_prefix "Generated components: 828 in "

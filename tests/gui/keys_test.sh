@@ -7,34 +7,29 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 start_marrowick --seed 7 tests/gui/fixtures/floors.grammar
 wait_for_line "adding timeout"
-[ "$(canvas_drawn_pixels)" = 0 ] || fail "the canvas is not the clear grey before any generation"
+wait_for_canvas "the canvas is not the clear grey before any generation" nothing_drawn
 
 mark_console
 press space
 wait_for_prefix "Generated components: "
 new_lines | grep -qE '^Generated components: 9 in [0-9]+ ms$' ||
     fail "space printed: $(new_lines)"
-drawn=$(canvas_drawn_pixels)
-[ "$drawn" -gt 2000 ] || fail "after space the canvas shows only $drawn pixels besides the clear grey"
-snapshot_canvas "$WORK/building.png"
+wait_for_canvas "after space the canvas shows no building" drawn_more_than 2000
+drawn=$(drawn_pixels "$CANVAS_SHOT")
+remember_canvas
+cp "$WORK/reference.png" "$WORK/building.png"
 
 for key in 1 2 l; do
     press "$key"
-    snapshot_canvas "$WORK/key-$key.png"
-    [ "$(pixel_difference "$WORK/building.png" "$WORK/key-$key.png")" -gt 100 ] ||
-        fail "key '$key' does not change the picture"
+    wait_for_canvas "key '$key' does not change the picture" differs_from "$WORK/building.png" 100
     press "$key"
-    snapshot_canvas "$WORK/key-$key-twice.png"
-    [ "$(pixel_difference "$WORK/building.png" "$WORK/key-$key-twice.png")" = 0 ] ||
-        fail "key '$key' pressed twice does not restore the picture"
+    wait_for_canvas "key '$key' pressed twice does not restore the picture" same_as "$WORK/building.png"
 done
 
 mark_console
 press x F5
-snapshot_canvas "$WORK/after-x.png"
+canvas_unchanged "keys without a command changed the picture"
 [ -z "$(new_lines)" ] || fail "keys without a command printed: $(new_lines)"
-[ "$(pixel_difference "$WORK/building.png" "$WORK/after-x.png")" = 0 ] ||
-    fail "keys without a command changed the picture"
 
 mark_console
 press c
@@ -43,5 +38,5 @@ city=$(new_lines)
 [ "$(echo "$city" | head -n 1)" = "Generating city..." ] &&
     echo "$city" | tail -n +2 | grep -qxE 'Generated 324 components in [0-9]+' &&
     [ "$(echo "$city" | wc -l)" = 2 ] || fail "'c' printed: $city"
-[ "$(canvas_drawn_pixels)" -gt "$drawn" ] || fail "the city does not cover more than the building"
+wait_for_canvas "the city does not cover more than the building" drawn_more_than "$drawn"
 echo "PASS"

@@ -16,6 +16,8 @@ XVFB_PID=""
 PROGRAM_PID=""
 WINDOW=""                # X id of the main window
 
+MAIN_PID=$BASHPID
+
 cleanup() {
     local pid
     for pid in "$PROGRAM_PID" "$XVFB_PID"; do
@@ -29,9 +31,14 @@ cleanup() {
 trap cleanup EXIT
 
 # On failure the screen is kept as $GUI_TEST_SHOTS/<test>.png when that
-# directory is given.
+# directory is given. A failure inside $(...) or a pipeline ends the test
+# itself, not only that subshell: a tool error must never read as a value.
 fail() {
     echo "FAIL: $*" >&2
+    if [ "$BASHPID" != "$MAIN_PID" ]; then
+        kill -USR1 "$MAIN_PID"
+        exit 1
+    fi
     if [ -n "${GUI_TEST_SHOTS:-}" ] && [ -n "${DISPLAY:-}" ]; then
         mkdir -p "$GUI_TEST_SHOTS"
         import -window root "$GUI_TEST_SHOTS/$(basename "$0" .sh).png" 2>/dev/null || true
@@ -46,6 +53,7 @@ fail() {
     fi
     exit 1
 }
+trap 'fail "(in a subshell, above)"' USR1
 
 # A private X server on a free display, 1024x768 so the 800x600 window fits.
 start_display() {
@@ -71,6 +79,15 @@ start_program() {
         fail "no window titled \"Marrowick\" appeared within 20 s"
     [ -n "$WINDOW" ] || fail "no window titled \"Marrowick\""
     xdotool windowfocus --sync "$WINDOW"
+}
+
+# Run the program in the test's own folder with copies of shaders/ and
+# textures/, so that what it writes there (shaders/autogen.geom, out.arff,
+# temp.txt) leaves the checkout alone.
+enter_work_folder() {
+    cp -r "$REPO_ROOT/shaders" "$REPO_ROOT/textures" "$WORK/"
+    rm -f "$WORK/shaders/autogen.geom"
+    cd "$WORK"
 }
 
 # Display and program together: the usual start of a test.
@@ -106,6 +123,16 @@ wait_for_prefix() {
         sleep 0.1
     done
     fail "no line starting with \"$prefix\" on the console within $limit s"
+}
+
+# Wait until "$2 ..." succeeds, at most 10 s; fail with message $1 otherwise.
+wait_until() {
+    local message=$1 deadline=$((SECONDS + 10))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$message"
+        sleep 0.05
+    done
 }
 
 # Number of console lines so far, to look only at what a later action prints.
@@ -179,13 +206,34 @@ find_buttons() {
     done
 }
 
-# Raw RGB screenshot of button $1 into file $2 (click_at waits for the repaint).
-snapshot_button() {
-    import -window root -crop "${BUTTON_GEOMETRY[$1]}" +repage "rgb:$2"
+# The label of control-panel button $1 as a user reads it: its face inside
+# the border, enlarged and read by OCR. A face read before is not read again.
+button_label() {
+    local face
+    find_buttons
+    snapshot "${BUTTON_GEOMETRY[$1]}" "$WORK/button.png"
+    face=$(identify -format '%#' "$WORK/button.png") || fail "cannot read the picture of button $1"
+    mkdir -p "$WORK/labels"
+    if [ ! -s "$WORK/labels/$face" ]; then
+        convert "$WORK/button.png" -shave 3x3 -colorspace Gray -resize 400% "$WORK/label.png" ||
+            fail "cannot enlarge the picture of button $1"
+        OMP_THREAD_LIMIT=1 tesseract "$WORK/label.png" "$WORK/labels/$face" --psm 7 2>"$WORK/ocr.log" ||
+            fail "OCR failed: $(cat "$WORK/ocr.log")"
+        mv "$WORK/labels/$face.txt" "$WORK/labels/$face"
+    fi
+    head -n 1 "$WORK/labels/$face"
 }
 
-# Two raw screenshots of the same region are equal byte for byte.
-same_image() { cmp -s "$1" "$2"; }
+# Wait until button $1 reads "$2", at most 10 s.
+wait_for_label() {
+    local deadline=$((SECONDS + 10)) label
+    while :; do
+        label=$(button_label "$1")
+        [ "$label" = "$2" ] && return 0
+        [ "$SECONDS" -lt "$deadline" ] || fail "button $1 reads \"$label\", not \"$2\""
+        sleep 0.05
+    done
+}
 
 # Move the pointer to root position ($1, $2) and wait until it is there
 # (mousemove --sync would wait forever when it is there already).
@@ -199,13 +247,18 @@ point_at() {
     fail "the pointer does not reach $1,$2"
 }
 
+# Events reach the program in the order they are sent, so what a click does
+# is seen by waiting for its effect, never by sleeping.
 click_at() {
     point_at "$1" "$2"
     xdotool click 1
-    sleep 0.2
 }
 
-click_button() { click_at "${BUTTON_X[$1]}" "${BUTTON_Y[$1]}"; }
+# A button takes its label's width: find it afresh before each click.
+click_button() {
+    find_buttons
+    click_at "${BUTTON_X[$1]}" "${BUTTON_Y[$1]}"
+}
 
 # Clicking the canvas gives it the keyboard focus.
 click_canvas() {
@@ -215,28 +268,103 @@ click_canvas() {
 
 # Screenshot of a root-window region "WxH+X+Y" into file $2 (PNG).
 snapshot() {
-    import -window root -crop "$1" +repage "$2"
+    import -window root -crop "$1" +repage "$2" || fail "cannot take a screenshot of $1"
 }
 
-# Number of pixels in which two images differ.
+# Number of pixels in which two images differ; a tool error (a missing or
+# unreadable image) fails the test, and so do images of different sizes,
+# which compare would only compare where they overlap.
 pixel_difference() {
-    compare -metric AE "$1" "$2" null: 2>&1 | awk '{ print int($1) }' || true
+    local out status=0 sizes
+    sizes=$(identify -format '%wx%h\n' "$1" "$2") || fail "cannot read $1 or $2"
+    [ "$(echo "$sizes" | sort -u | wc -l)" = 1 ] || fail "$1 and $2 differ in size: $(echo $sizes)"
+    out=$(compare -metric AE "$1" "$2" null: 2>&1) || status=$?
+    [ "$status" -le 1 ] && [[ $out =~ ^[0-9]+(\.[0-9]+)?(e\+?[0-9]+)?$ ]] ||
+        fail "cannot compare $1 with $2: $out"
+    printf '%.0f\n' "$out"
 }
 
-# Screenshot of the canvas into file $1 (PNG), after the next frames.
-snapshot_canvas() {
-    sleep 0.3
+# Pixels of image $1 that are not the canvas's clear colour (0.3 grey = 76,76,76).
+drawn_pixels() {
+    local size
+    size=$(identify -format '%wx%h' "$1") || fail "cannot read $1"
+    [ -s "$WORK/clear-$size.png" ] || convert -size "$size" xc:'rgb(76,76,76)' "$WORK/clear-$size.png" ||
+        fail "cannot make a clear image of $size"
+    pixel_difference "$1" "$WORK/clear-$size.png"
+}
+
+# Screenshot of the canvas into file $1 (PNG), as it is now.
+canvas_shot() {
     find_canvas
     snapshot "${CANVAS_W}x${CANVAS_H}+${CANVAS_X}+${CANVAS_Y}" "$1"
 }
 
-# Pixels of the canvas that are not the clear colour (0.3 grey = 76,76,76),
-# after waiting ${1:-0} s more.
+# The frame timer redraws the canvas every 30 ms, and an action shows in a
+# later frame. So checks of the picture wait for what they expect, with a
+# deadline, instead of sleeping for a while and racing the timer.
+CANVAS_SHOT="$WORK/canvas.png"  # the picture the last wait_for_canvas saw
+CANVAS_WAIT=15                  # seconds a wait_for_canvas may take
+
+# Take pictures of the canvas until "$2 ..." holds for $CANVAS_SHOT (one of
+# the tests below); fail with message $1 when it does not within CANVAS_WAIT.
+wait_for_canvas() {
+    local message=$1 deadline=$((SECONDS + CANVAS_WAIT))
+    shift
+    while :; do
+        canvas_shot "$CANVAS_SHOT"
+        "$@" && return 0
+        [ "$SECONDS" -lt "$deadline" ] || fail "$message"
+        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while waiting: $message"
+        sleep 0.03
+    done
+}
+same_as() { [ "$(pixel_difference "$CANVAS_SHOT" "$1")" = 0 ]; }            # image $1
+differs_from() { [ "$(pixel_difference "$CANVAS_SHOT" "$1")" -gt "$2" ]; }  # in more than $2 pixels
+drawn_more_than() { [ "$(drawn_pixels "$CANVAS_SHOT")" -gt "$1" ]; }
+nothing_drawn() { [ "$(drawn_pixels "$CANVAS_SHOT")" = 0 ]; }
+
+# A picture of the canvas once it holds still (two pictures three frames
+# apart are equal), into file $1. It cannot tell a picture from one that has
+# yet to change: after an action, wait for its effect with wait_for_canvas.
+snapshot_canvas() {
+    local deadline=$((SECONDS + CANVAS_WAIT))
+    canvas_shot "$1"
+    while :; do
+        sleep 0.1
+        canvas_shot "$WORK/steady.png"
+        [ "$(pixel_difference "$1" "$WORK/steady.png")" = 0 ] && return 0
+        [ "$SECONDS" -lt "$deadline" ] || fail "the canvas does not hold still"
+        mv "$WORK/steady.png" "$1"
+    done
+}
+
+# Pixels of the canvas, once it holds still, that are not the clear colour.
 canvas_drawn_pixels() {
-    sleep "${1:-0}"
-    snapshot_canvas "$WORK/canvas.png"
-    convert -size "${CANVAS_W}x${CANVAS_H}" xc:'rgb(76,76,76)' "$WORK/clear.png"
-    pixel_difference "$WORK/canvas.png" "$WORK/clear.png"
+    snapshot_canvas "$WORK/drawn.png"
+    drawn_pixels "$WORK/drawn.png"
+}
+
+# The picture now shown, with every action sent so far handled, becomes the
+# reference of canvas_unchanged; it is kept as $WORK/reference.png, and the
+# same with the outlines toggled by key 'l' as $WORK/reference-l.png.
+remember_canvas() {
+    snapshot_canvas "$WORK/reference.png"
+    press l
+    wait_for_canvas "key 'l' does not change the picture" differs_from "$WORK/reference.png" 0
+    cp "$CANVAS_SHOT" "$WORK/reference-l.png"
+    press l
+    wait_for_canvas "the picture kept by remember_canvas was not the last one" same_as "$WORK/reference.png"
+}
+
+# Fail with $1 unless the canvas still shows the remembered picture. A check
+# that nothing changed cannot wait for a change; so key 'l' follows as a probe:
+# events are handled in order, and once the frame shows the probe's effect on
+# the remembered picture, whatever came before has been handled and drawn.
+canvas_unchanged() {
+    press l
+    wait_for_canvas "$1" same_as "$WORK/reference-l.png"
+    press l
+    wait_for_canvas "$1" same_as "$WORK/reference.png"
 }
 
 # Wait for a window titled exactly $1 to appear and give it the X focus, as a
@@ -292,4 +420,30 @@ wait_for_exit() {
         sleep 0.1
     done
     fail "the program still runs $limit s later"
+}
+
+# Open a menu by its mnemonic (alt+$1) and wait until its pane shows; the
+# open pane then has the keyboard (Down, Return).
+open_menu() {
+    local before i
+    before=$(visible_windows)
+    press "alt+$1"
+    for i in $(seq 1 50); do
+        [ "$(visible_windows)" != "$before" ] && return 0
+        sleep 0.05
+    done
+    fail "the menu alt+$1 does not open"
+}
+visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort | tr '\n' ' '; }
+
+# Wait until the console holds at least $2 lines matching the extended
+# regular expression $1, at most 30 s.
+wait_for_count() {
+    local i
+    for i in $(seq 1 300); do
+        [ "$(grep -cE -- "$1" "$OUT")" -ge "$2" ] && return 0
+        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while waiting for line $2 like $1"
+        sleep 0.1
+    done
+    fail "fewer than $2 lines like $1 on the console within 30 s"
 }

@@ -18,9 +18,8 @@ xdotool mousedown 1
 point_at $((title_x - 100)) $((title_y + 100))
 point_at $((title_x - 300)) $((title_y + 200))
 xdotool mouseup 1
-sleep 0.3
-find_canvas
-[ "$CANVAS_W" -gt "$docked_width" ] || fail "after dragging the panel away the canvas is still $CANVAS_W wide"
+canvas_wider() { find_canvas && [ "$CANVAS_W" -gt "$docked_width" ]; }
+wait_until "after dragging the panel away the canvas is still $docked_width wide" canvas_wider
 find_buttons
 [ "${BUTTON_X[1]}" -lt $((CANVAS_X + CANVAS_W)) ] || fail "the panel did not float over the canvas"
 
@@ -29,8 +28,6 @@ click_button 5
 wait_for_prefix "Generated components: 9 in "
 
 click_at $((PANEL_X + PANEL_W - 7)) $((PANEL_Y - 11))
-sleep 0.2
-if xwininfo -id "${BUTTON_ID[1]}" | grep -q 'Map State: IsViewable'; then
-    fail "the close button leaves the panel shown"
-fi
+panel_hidden() { ! xwininfo -id "${BUTTON_ID[1]}" | grep -q 'Map State: IsViewable'; }
+wait_until "the close button leaves the panel shown" panel_hidden
 echo "PASS"

@@ -11,7 +11,8 @@ building_with_seed() {
     press space
     wait_for_prefix "Generated components: "
     new_lines | grep '^Generated components: ' | sed 's/ in .*//' >"$2.count"
-    snapshot_canvas "$2"
+    wait_for_canvas "seed $1 shows no building" drawn_more_than 2000
+    cp "$CANVAS_SHOT" "$2"
     press ctrl+q
     wait_for_exit 10
 }
