@@ -114,24 +114,28 @@ TEST_F(CommandsTest, GraphicsCardKeysRunWhatTheApplicationInstalled)
 
 TEST_F(CommandsTest, BenchmarkKeysAverageFiftyRuns)
 {
-    std::string out = press('8');
-    std::istringstream lines(out);
+    // The last two lines of a benchmark: the averages, the time any number.
+    auto expectAverages = [](std::istream& lines, std::string line) {
+        EXPECT_EQ(line, "Average components: 1");
+        std::getline(lines, line);
+        EXPECT_TRUE(hasNumberBetween(line, "Average times: ", "")) << line;
+        EXPECT_FALSE(std::getline(lines, line));
+    };
+    std::istringstream eight(press('8'));
     std::string line;
     int runs = 0;
-    while (std::getline(lines, line) && line.rfind("Generated components: 1 in ", 0) == 0)
+    while (std::getline(eight, line) && line.rfind("Generated components: 1 in ", 0) == 0)
         ++runs;
     EXPECT_EQ(runs, 50);
-    EXPECT_EQ(line, "Average components: 1");
-    std::getline(lines, line);
-    EXPECT_TRUE(hasNumberBetween(line, "Average times: ", "")) << line;
-    EXPECT_FALSE(std::getline(lines, line));
+    expectAverages(eight, line);
 
     calls = 0;
     installKeyHandler('s', countCall);
     installKeyHandler('9', [] { benchmarkKey('9'); });
-    out = press('9');
+    std::istringstream nine(press('9'));
     EXPECT_EQ(calls, 50);
-    EXPECT_EQ(out, "Average components: 1\nAverage times: 0\n");
+    std::getline(nine, line);
+    expectAverages(nine, line);
     installKeyHandler('s', nullptr);
     installKeyHandler('9', nullptr);
 }

@@ -16,10 +16,12 @@ header='@relation buildings
 @data'
 # Label rows of out.arff: the data section.
 rows() { sed '1,/^@data$/d' out.arff; }
+rows_are() { [ "$(rows | wc -l)" = "$1" ]; }
+holds() { [ "$(cat "$1" 2>/dev/null)" = "$2" ]; }  # file $1 holds text $2
 built='^Generated components: [12] in [0-9]+ ms$'
 
 press n
-wait_until "key n does not start out.arff" test "$(cat out.arff 2>/dev/null)" = "$header"
+wait_until "key n does not start out.arff" holds out.arff "$header"
 
 # Two buildings labelled good, then bad; one row per component, its draw
 # below 0.5 for the cottage and from 0.5 on for the two wings.
@@ -31,7 +33,7 @@ for label in plus minus; do
     made=$(grep -E "$built" "$OUT" | tail -n 1 | awk '{ print $3 }')
     press "$label"
     expected=$((expected + made))
-    wait_until "'$label' does not add $made rows to out.arff" test "$(rows | wc -l)" = "$expected"
+    wait_until "'$label' does not add $made rows to out.arff" rows_are "$expected"
     sign=$([ "$label" = plus ] && echo + || echo -)
     rows | tail -n "$made" | awk -F, -v n="$made" -v sign="$sign" '
         NF != 2 || $2 != sign || $1 !~ /^[0-9.e-]+$/ || (n == 1) != ($1 < 0.5) { bad = 1 }
@@ -47,7 +49,7 @@ count=$((count + 1))
 wait_for_count "$built" "$count"
 made=$(grep -E "$built" "$OUT" | tail -n 1 | awk '{ print $3 }')
 expected=$((expected + made))
-wait_until "'+' without learning does not add $made rows" test "$(rows | wc -l)" = "$expected"
+wait_until "'+' without learning does not add $made rows" rows_are "$expected"
 [ "$(rows | tail -n "$made" | sort -u)" = "?,+" ] || fail "rows without learning: $(rows | tail -n "$made")"
 click_button 9
 wait_for_label 9 "Disable Learning"
@@ -59,7 +61,7 @@ wait_for_window "Load Rules"
 enter_file_name "$FIXTURES/choice.rules"
 wait_for_window_gone "Load Rules"
 wait_for_line "Opening $FIXTURES/choice.rules"
-wait_until "Load Rules does not write temp.txt" test "$(cat temp.txt 2>/dev/null)" = "1 0 <= 0.5 -
+wait_until "Load Rules does not write temp.txt" holds temp.txt "1 0 <= 0.5 -
 0 +"
 
 # Decision rules off: cottages and two-wing houses; on: two wings only.

@@ -125,7 +125,9 @@ wait_for_prefix() {
     fail "no line starting with \"$prefix\" on the console within $limit s"
 }
 
-# Wait until "$2 ..." succeeds, at most 10 s; fail with message $1 otherwise.
+# Wait until the command "$2 ..." succeeds, at most 10 s; fail with message
+# $1 otherwise. The command runs afresh each time: give it a function that
+# looks, not a value already looked up, such as "$(cat file)".
 wait_until() {
     local message=$1 deadline=$((SECONDS + 10))
     shift
