@@ -273,14 +273,15 @@ snapshot() {
     import -window root -crop "$1" +repage "$2" || fail "cannot take a screenshot of $1"
 }
 
-# Number of pixels in which two images differ; a tool error (a missing or
-# unreadable image) fails the test, and so do images of different sizes,
-# which compare would only compare where they overlap.
+# Number of pixels in which two images differ (by more than ${3:-0} of the
+# colour range, e.g. 2%); a tool error (a missing or unreadable image) fails
+# the test, and so do images of different sizes, which compare would only
+# compare where they overlap.
 pixel_difference() {
     local out status=0 sizes
     sizes=$(identify -format '%wx%h\n' "$1" "$2") || fail "cannot read $1 or $2"
     [ "$(echo "$sizes" | sort -u | wc -l)" = 1 ] || fail "$1 and $2 differ in size: $(echo $sizes)"
-    out=$(compare -metric AE "$1" "$2" null: 2>&1) || status=$?
+    out=$(compare -metric AE -fuzz "${3:-0}" "$1" "$2" null: 2>&1) || status=$?
     [ "$status" -le 1 ] && [[ $out =~ ^[0-9]+(\.[0-9]+)?(e\+?[0-9]+)?$ ]] ||
         fail "cannot compare $1 with $2: $out"
     printf '%.0f\n' "$out"
