@@ -153,7 +153,7 @@ TEST_F(CommandsTest, LearningKeysWriteTheArffFile)
     a.attributes[0] = 0.25f;
     a.attributes[2] = 3.5f;
     b.attributes[1] = 1e-7f;
-    b.attributes[2] = MISSING_ATTRIBUTE + 0.000001f;  // rounds to -10000 itself
+    b.attributes[2] = -10000;  // the mark of a slot never drawn: written as ?
     learningEnabled = false;
     BuildingComponent noSlots = makeLot(0, 0, 0);
     buildings.emplace_back(std::vector<BuildingComponent>{a, b, noSlots});
