@@ -28,29 +28,37 @@ double cross(const double* a, const double* b, const double* c)  // twice the si
 
 }  // namespace
 
+// The box's corners in viewport coordinates (x, y, depth); false when one is
+// not certainly in front of the near plane.
+bool DrawPlan::cornersInViewport(const BoxPlacement& placement, const ViewFrustum& view,
+                                 double window[8][3])
+{
+    if (!placement.cornersKnown)
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        if (!view.toWindow(placement.corners[i], window[i]))
+            return false;
+        window[i][0] -= view.viewportX();
+        window[i][1] -= view.viewportY();
+    }
+    return true;
+}
+
 void DrawPlan::addCandidate(size_t component, const BoxPlacement& placement,
                             const ViewFrustum& view, double margin)
 {
     Candidate candidate{component, {0, 0, 0, 0}, -HUGE_VAL, HUGE_VAL, false, true};
-    const size_t slot = windowCorners.size();
-    windowCorners.resize(slot + 24);
-    double* window = &windowCorners[slot];
-    bool bounded = placement.cornersKnown;
-    for (int i = 0; i < 8 && bounded; ++i) {
-        bounded = view.toWindow(placement.corners[i], window + 3 * i);
-        window[3 * i] -= view.viewportX();
-        window[3 * i + 1] -= view.viewportY();
-    }
-    if (bounded) {
+    double window[8][3];
+    if (cornersInViewport(placement, view, window)) {
         double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
         double nearest = HUGE_VAL, deepest = -HUGE_VAL;
-        for (int i = 0; i < 8; ++i) {
-            left = std::min(left, window[3 * i]);
-            right = std::max(right, window[3 * i]);
-            bottom = std::min(bottom, window[3 * i + 1]);
-            top = std::max(top, window[3 * i + 1]);
-            nearest = std::min(nearest, window[3 * i + 2]);
-            deepest = std::max(deepest, window[3 * i + 2]);
+        for (const double* corner : window) {
+            left = std::min(left, corner[0]);
+            right = std::max(right, corner[0]);
+            bottom = std::min(bottom, corner[1]);
+            top = std::max(top, corner[1]);
+            nearest = std::min(nearest, corner[2]);
+            deepest = std::max(deepest, corner[2]);
         }
         auto pixel = [](double v) { return std::clamp(v, -FAR_PIXELS, FAR_PIXELS); };
         candidate.rect = {int(std::floor(pixel(left - margin))), int(std::floor(pixel(bottom - margin))),
@@ -69,7 +77,7 @@ void DrawPlan::addCandidate(size_t component, const BoxPlacement& placement,
 // Nearest first, so that what is drawn can hide what lies behind it. Only
 // components that will be drawn add to the buffer, so whatever it hides is
 // hidden by drawn fills, in whatever order the frame then draws them.
-void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements)
+void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements, const ViewFrustum& view)
 {
     order.resize(candidates.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -82,12 +90,15 @@ void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements)
             candidate.drawn = false;
             ++hiddenCount;
         } else if (candidate.bounded) {
-            addOccluders(candidate, &windowCorners[24 * i], placements[candidate.component]);
+            double corners[8][3];
+            const BoxPlacement& placement = placements[candidate.component];
+            if (cornersInViewport(placement, view, corners))
+                addOccluders(corners, placement);
         }
     }
 }
 
-void DrawPlan::addOccluders(const Candidate&, const double* window, const BoxPlacement& placement)
+void DrawPlan::addOccluders(const double window[8][3], const BoxPlacement& placement)
 {
     for (int f = 0; f < 6; ++f) {
         if (!(placement.faceMask >> f & 1))
@@ -95,7 +106,7 @@ void DrawPlan::addOccluders(const Candidate&, const double* window, const BoxPla
         double quad[4][3];
         bool usable = true;
         for (int v = 0; v < 4; ++v) {
-            const double* corner = window + 3 * FACE_CORNERS[f][v];
+            const double* corner = window[FACE_CORNERS[f][v]];
             usable = usable && corner[2] > 0 && corner[2] < FAR_DEPTH;
             std::copy(corner, corner + 3, quad[v]);
         }
@@ -121,7 +132,6 @@ void DrawPlan::make(const std::vector<BoxGroup>& groups, const std::vector<BoxPl
                     const ViewFrustum& view, const PlanOptions& options)
 {
     candidates.clear();
-    windowCorners.clear();
     drawnCount = hiddenCount = batchesUsed = 0;
     for (const BoxGroup& group : groups) {
         const ViewFrustum::Side side = view.classify(group.box);
@@ -134,7 +144,7 @@ void DrawPlan::make(const std::vector<BoxGroup>& groups, const std::vector<BoxPl
 
     if (options.cullHidden) {
         occlusion.reset(view.viewportWidth(), view.viewportHeight());
-        cullHidden(placements);
+        cullHidden(placements, view);
     }
 
     for (std::vector<size_t>& batch : batchList)

@@ -61,14 +61,14 @@ private:
         bool drawn;
     };
 
+    static bool cornersInViewport(const BoxPlacement& placement, const ViewFrustum& view,
+                                  double window[8][3]);
     void addCandidate(size_t component, const BoxPlacement& placement, const ViewFrustum& view,
                       double margin);
-    void cullHidden(const std::vector<BoxPlacement>& placements);
-    void addOccluders(const Candidate& candidate, const double* window,
-                      const BoxPlacement& placement);
+    void cullHidden(const std::vector<BoxPlacement>& placements, const ViewFrustum& view);
+    void addOccluders(const double window[8][3], const BoxPlacement& placement);
 
     std::vector<Candidate> candidates;
-    std::vector<double> windowCorners;  // 8 * 3 per candidate, viewport coordinates
     std::vector<size_t> order;
     OcclusionBuffer occlusion;
     BatchGrid grid;
