@@ -2,42 +2,37 @@
 #include "grammar/loader.h"
 
 #include "engine/commands.h"
+#include "engine/input_file.h"
 #include "grammar/parser.h"
 #include "grammar/scanner.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-
-// A directory opens like a file but cannot be read; the scanner would end
-// the process on the read error, so it counts as not found.
-static bool isDirectory(std::FILE* file)
-{
-    struct stat status;
-    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 bool loadGrammar(const std::string& path, bool verbose)
 {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file && isDirectory(file)) {
-        std::fclose(file);
-        file = nullptr;
-    }
-    if (!file) {
+    // Read whole and bounded first: the scanner would end the process on a
+    // read error (a folder), block on a pipe, or eat a device without end.
+    const InputFile input = readInputFile(path);
+    if (input.problem == InputProblem::Missing) {
         std::printf("File not found.\n");
+        return false;
+    }
+    if (input.problem != InputProblem::None) {
+        std::printf("Cannot read %s: %s\n", path.c_str(), describeProblem(input).c_str());
         return false;
     }
     grammarFileName = path;
     clearGrammar();
+    std::FILE* file = fmemopen(const_cast<char*>(input.text.data()), input.text.size(), "r");
     scannerNotes = verbose;
-    const bool loaded = parseGrammar(file, loadedGrammar) == PARSE_OK;
+    const bool loaded = file && parseGrammar(file, loadedGrammar) == PARSE_OK;
     scannerNotes = true;
     if (!loaded)
         std::printf("Error in parsing\n");
     else if (verbose)
         printGrammar(loadedGrammar);
-    std::fclose(file);
+    if (file)
+        std::fclose(file);
     return loaded;
 }
 

@@ -1,22 +1,31 @@
 #include "rules/decision_rules.h"
 
 #include "engine/engine_state.h"
+#include "engine/input_file.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iostream>
+#include <istream>
 #include <limits>
 #include <set>
+#include <sstream>
 
 std::vector<DecisionRule> decisionRules;
 
 bool readDecisionRules(const std::string& path, std::vector<DecisionRule>& rules)
 {
     rules.clear();
-    std::ifstream in(path);
-    if (!in)
+    const InputFile input = readInputFile(path);
+    if (input.problem != InputProblem::None)
         return false;
+    std::istringstream in(input.text);
+    return readDecisionRules(in, rules);
+}
+
+bool readDecisionRules(std::istream& in, std::vector<DecisionRule>& rules)
+{
+    rules.clear();
     // rule -> n (att op val){n} class; the rule with n <= 0 ends the file.
     int n;
     while (in >> n) {

@@ -1,5 +1,6 @@
 #include "rules/rule_conversion.h"
 
+#include "engine/input_file.h"
 #include "rules/decision_rules.h"
 
 #include <cstdio>
@@ -20,11 +21,8 @@ static bool findMarker(std::istream& in)
     return false;
 }
 
-ConversionResult convertRules(const std::string& inputPath, const std::string& outputPath)
+ConversionResult convertListing(std::istream& in, std::string& ruleText)
 {
-    std::ifstream in(inputPath);
-    if (!in)
-        return ConversionResult::InputNotFound;
     if (!findMarker(in))
         return ConversionResult::NoRules;
     std::string underline;
@@ -62,8 +60,24 @@ ConversionResult convertRules(const std::string& inputPath, const std::string& o
     }
     if (ruleCount == 0)
         return ConversionResult::NoRules;
+    ruleText = rules.str();
+    return ConversionResult::Converted;
+}
+
+ConversionResult convertRules(const std::string& inputPath, const std::string& outputPath)
+{
+    const InputFile input = readInputFile(inputPath);
+    if (input.problem == InputProblem::Missing)
+        return ConversionResult::InputNotFound;
+    if (input.problem != InputProblem::None)
+        return ConversionResult::InputNotRead;
+    std::istringstream in(input.text);
+    std::string ruleText;
+    const ConversionResult result = convertListing(in, ruleText);
+    if (result != ConversionResult::Converted)
+        return result;
     std::ofstream out(outputPath, std::ios::trunc);
-    if (!(out << rules.str()) || !out.flush())
+    if (!(out << ruleText) || !out.flush())
         return ConversionResult::OutputNotWritten;
     return ConversionResult::Converted;
 }
@@ -88,6 +102,10 @@ void loadRules(const std::string& path)
         return;
     case ConversionResult::InputNotFound:
         std::cout << "Cannot open " << path << ": previous rules kept\n";
+        break;
+    case ConversionResult::InputNotRead:
+        std::cout << "Cannot read " << path << ": " << describeProblem(readInputFile(path))
+                  << "; previous rules kept\n";
         break;
     case ConversionResult::NoRules:
         std::cout << "No rules found in " << path << ": previous rules kept\n";

@@ -9,13 +9,15 @@
 // condition, then the class character, e.g. "2 3 <= 12.5 0 >= 1.2 +".
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 constexpr const char* RULE_FILE = "temp.txt";
 
 enum class ConversionResult {
     Converted,
-    InputNotFound,    // the learner's output cannot be read
+    InputNotFound,    // the learner's output does not exist
+    InputNotRead,     // a folder, a device, unreadable or over MAX_INPUT_BYTES
     NoRules,          // no "JRIP rules:" line, or no rule before "Number"
     Malformed,        // cut short before "Number", or a word of the wrong shape
     OutputNotWritten  // the rule file cannot be written
@@ -24,6 +26,10 @@ enum class ConversionResult {
 // Convert the listing in inputPath into the rule file outputPath (created or
 // truncated). Ends at the end of the text whatever it holds.
 ConversionResult convertRules(const std::string& inputPath, const std::string& outputPath);
+
+// The conversion itself: the listing's rules as rule-file text into `rules`
+// (only on Converted; never InputNotFound, InputNotRead or OutputNotWritten).
+ConversionResult convertListing(std::istream& listing, std::string& rules);
 
 // "Load Rules": prints "Opening <path>", converts into a scratch file, reads it
 // and, only when both succeed, makes it the rule file and replaces

@@ -90,12 +90,9 @@ TEST_F(Loading, MissingFileChangesNothing)
 {
     TempFile good("1: a -> Size end");
     load(good.path());
-    const TempFolder folder;
-    for (const std::string& path : {std::string("/nonexistent/x.grammar"), folder.path().string()}) {
-        EXPECT_EQ(load(path), "File not found.\n") << path;
-        EXPECT_EQ(loadedGrammar.ruleCount, 1) << path;
-        EXPECT_EQ(grammarFileName, good.path()) << path;
-    }
+    EXPECT_EQ(load("/nonexistent/x.grammar"), "File not found.\n");
+    EXPECT_EQ(loadedGrammar.ruleCount, 1);
+    EXPECT_EQ(grammarFileName, good.path());
 }
 
 TEST_F(Loading, FailedLoadLeavesNoGrammarAndTheNextLoadWorks)
