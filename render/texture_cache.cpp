@@ -1,9 +1,9 @@
 #include "render/texture_cache.h"
 
-#include <FreeImagePlus.h>
 #include <GL/glu.h>
 
 #include <iostream>
+#include <string>
 
 TextureCache textureCache;
 
@@ -27,31 +27,27 @@ OGLTexture* loadTexture(const std::string& path)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (image.uploadable() && maxSide > 0 && (image.width > maxSide || image.height > maxSide)) {
+        image.problem = "it is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                        " pixels, more than the " + std::to_string(maxSide) + " GL allows on a side";
+        image.bitsPerPixel = 0;
+    }
+
     // The entry is cached whatever happens, so this line appears once per
     // name: enough for a user to spot a misspelt texture in a grammar.
     if (image.uploadable())
         uploadTextureImage(image);
-    else
+    else if (image.problem.empty())
         std::cout << "Texture not loaded: " << path << std::endl;
+    else
+        std::cout << "Texture not loaded: " << path << ": " << image.problem << std::endl;
 
     texture->width = image.width;
     texture->height = image.height;
     texture->name = path;
     return texture;
-}
-
-TextureImage decodeTextureImage(const std::string& path)
-{
-    TextureImage image;
-    fipImage file(FIT_BITMAP);
-    if (!file.load(path.c_str()))
-        return image;
-    image.width = static_cast<int>(file.getWidth());
-    image.height = static_cast<int>(file.getHeight());
-    image.bitsPerPixel = static_cast<int>(file.getBitsPerPixel());
-    const unsigned char* bits = file.accessPixels();
-    image.bits.assign(bits, bits + static_cast<size_t>(file.getScanWidth()) * image.height);
-    return image;
 }
 
 void uploadTextureImage(const TextureImage& image)

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "engine/component.h"
+#include "render/texture_image.h"
 
 #include <GL/glew.h>
 
 #include <map>
 #include <string>
-#include <vector>
 
 // One texture of the cache. A file that did not load leaves a texture object
 // without an image, which GL draws as if texturing were off.
@@ -30,23 +30,9 @@ extern TextureCache textureCache;
 OGLTexture* getTexture(const std::string& name);
 
 // A new texture object, bound to GL_TEXTURE_2D, holding the image at path.
-// Prints one line naming the path when the image cannot be used.
+// Prints one line naming the path (and what is wrong with a file that exists)
+// when the image cannot be used, also when it is larger than GL allows.
 OGLTexture* loadTexture(const std::string& path);
-
-// An image as FreeImage decodes it: blue-green-red(-alpha) bytes, bottom row
-// first, each row padded to a multiple of 4 bytes (GL's unpack alignment).
-struct TextureImage {
-    int width = 0;         // 0 when the file did not load
-    int height = 0;
-    int bitsPerPixel = 0;  // 0 when the file did not load
-    std::vector<unsigned char> bits;
-
-    // Only 24-bit and 32-bit images reach GL; any other depth uploads nothing.
-    bool uploadable() const { return bitsPerPixel == 24 || bitsPerPixel == 32; }
-};
-
-// Decodes any format FreeImage recognises, with its default flags. No GL.
-TextureImage decodeTextureImage(const std::string& path);
 
 // Builds all mipmap levels of an uploadable image into the texture bound to
 // GL_TEXTURE_2D; GLU rescales sides that are not powers of two.
