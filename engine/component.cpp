@@ -24,6 +24,15 @@ BuildingComponent::BuildingComponent()
 {
 }
 
+bool isFinite(const BuildingComponent& c)
+{
+    for (int k = 0; k < 3; ++k)
+        if (!std::isfinite(c.position[k] + c.size[k]) || !std::isfinite(c.size[k]) ||
+            !std::isfinite(c.rotation[k]))
+            return false;
+    return true;
+}
+
 BuildingComponent makeLot(float x, float y, float z)
 {
     BuildingComponent lot;
@@ -50,6 +59,8 @@ void Building::computeBounds()
         bounds[k + 3] = -100000.0f;
     }
     for (const BuildingComponent& c : components) {
+        if (!isFinite(c))
+            continue;
         for (int k = 0; k < 3; ++k) {
             bounds[k] = std::min(bounds[k], c.position[k]);
             bounds[k + 3] = std::max(bounds[k + 3], c.position[k] + c.size[k]);

@@ -53,12 +53,19 @@ struct BuildingComponent {
     BuildingComponent();
 };
 
+// True when position, size, rotation and the far corner (position + size)
+// are all finite numbers. Grammars can make others (1 / 0, 0 / 0, overflow);
+// such a component has no place in the world, so bounds, drawing and exports
+// leave it out.
+bool isFinite(const BuildingComponent& component);
+
 // The axiom of a derivation: symbol "lot", size (20, 0, 20) at the given position.
 BuildingComponent makeLot(float x, float y, float z);
 
 struct Building {
     std::vector<BuildingComponent> components;  // in the order the derivation finished them
-    float bounds[6];                            // min x, y, z, then max x, y, z
+    float bounds[6];                            // min x, y, z, then max x, y, z of the
+                                                // finite components; finite whatever they hold
     int lot[2] = {-1, -1};  // grid indices along x and z of its city lot; -1 for a lone building
 
     explicit Building(std::vector<BuildingComponent> list);

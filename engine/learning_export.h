@@ -3,7 +3,8 @@
 //
 // "out.arff" layout: "@relation buildings", one "@attribute attI real" per
 // attribute site numbered so far (attributeCount), "@attribute class {+,-}",
-// "@data", then rows "v0,v1,...,class" where a missing slot is "?".
+// "@data", then rows "v0,v1,...,class" where a missing slot, or a draw that
+// is not a finite number (the learner cannot read inf or nan), is "?".
 #pragma once
 
 #include <string>
