@@ -1,0 +1,23 @@
+# The GUI-free library: grammar language, engine, decision rules and the
+# shader text generator, with the scanner and parser that flex and bison make.
+# Included by the main build and by the fuzz build (tests/fuzz), which build
+# it with different compilers and sanitizers.
+find_package(FLEX REQUIRED)
+find_package(BISON 3.0 REQUIRED)
+
+set(MARROWICK_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+FLEX_TARGET(GrammarScanner ${MARROWICK_ROOT}/grammar/scanner.l ${CMAKE_CURRENT_BINARY_DIR}/scanner.cpp)
+BISON_TARGET(GrammarParser ${MARROWICK_ROOT}/grammar/parser.y ${CMAKE_CURRENT_BINARY_DIR}/parser.cpp
+             DEFINES_FILE ${CMAKE_CURRENT_BINARY_DIR}/parser.hpp)
+ADD_FLEX_BISON_DEPENDENCY(GrammarScanner GrammarParser)
+
+file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
+     ${MARROWICK_ROOT}/grammar/*.cpp ${MARROWICK_ROOT}/engine/*.cpp ${MARROWICK_ROOT}/rules/*.cpp
+     ${MARROWICK_ROOT}/gpu/shader_generator.cpp)
+list(APPEND CORE_SOURCES ${FLEX_GrammarScanner_OUTPUTS} ${BISON_GrammarParser_OUTPUTS})
+
+# A static library of the core under the given name.
+function(marrowick_core_library name)
+  add_library(${name} STATIC ${CORE_SOURCES})
+  target_include_directories(${name} PUBLIC ${MARROWICK_ROOT} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
