@@ -11,7 +11,9 @@
 
 unsigned feedbackBufferA = 0, feedbackBufferB = 0;
 unsigned feedbackQuery = 0;
-ComponentRecord readbackRecords[RECORD_CAPACITY];
+unsigned feedbackGeneratedQuery = 0;
+int maxRecordCapacity = 1000000;
+std::vector<ComponentRecord> readbackRecords;
 ShaderProgram* feedbackProgram = nullptr;
 Shader* feedbackVertexShader = nullptr;
 Shader* feedbackFragmentShader = nullptr;
@@ -27,6 +29,7 @@ static const GLint GEOMETRY_VERTICES_OUT = 1024;
 void createFeedbackResources()
 {
     glGenQueries(1, &feedbackQuery);
+    glGenQueries(1, &feedbackGeneratedQuery);
     // Sizes and texture ids travel as the colour and must reach the shader unclamped.
     glClampColorARB(GL_CLAMP_VERTEX_COLOR_ARB, GL_FALSE);
     for (unsigned* buffer : {&feedbackBufferA, &feedbackBufferB}) {

@@ -6,6 +6,7 @@
 #include "engine/component.h"
 
 #include <string>
+#include <vector>
 
 class Shader;
 class ShaderProgram;
@@ -20,11 +21,19 @@ struct ComponentRecord {
 };
 static_assert(sizeof(ComponentRecord) == 64, "records are 64 bytes on the graphics card");
 
-constexpr int RECORD_CAPACITY = 80000;  // records per buffer and per pass
+constexpr int RECORD_CAPACITY = 80000;  // records per buffer at start-up
+// A buffer that a pass overflows grows up to this many records; as many as
+// the processor's derivation holds before it stops (engine/operations.h).
+extern int maxRecordCapacity;
 
-extern unsigned feedbackBufferA, feedbackBufferB;  // buffer objects, RECORD_CAPACITY records each
+// The symbol id of the template's loss record: a component wanted more
+// records in one pass than the shader may emit; extra[1] holds how many.
+constexpr int LOST_SYMBOL_ID = -4;
+
+extern unsigned feedbackBufferA, feedbackBufferB;  // buffer objects, RECORD_CAPACITY records or more
 extern unsigned feedbackQuery;                     // counts the records one pass captures
-extern ComponentRecord readbackRecords[RECORD_CAPACITY];
+extern unsigned feedbackGeneratedQuery;            // counts the records one pass makes
+extern std::vector<ComponentRecord> readbackRecords;  // the last run's records
 extern ShaderProgram* feedbackProgram;  // null until key '5'
 extern Shader* feedbackVertexShader;
 extern Shader* feedbackFragmentShader;
@@ -48,9 +57,20 @@ void runGpuBuilding();  // key 's'
 void runGpuCity();      // key 'g'
 void runGpuBenchmark(); // key '9': 50 runs of key 's' and their averages
 
+// Records the passes of a run could not make, and why.
+struct RecordLoss {
+    double overEmitLimit = 0;    // a component wanted more than the shader may emit
+    double overCapacity = 0;     // a pass made more than the buffers could take
+    int emitLimit = 0;           // records one component may make in a pass
+};
+
 // The pass loop: draws `count` records from the send buffer through the
 // program for the given number of passes; returns the records now in send.
-int runGpuDerivation(int count, int passes);
+// A pass that overflows its receive buffer grows it and runs again.
+int runGpuDerivation(int count, int passes, RecordLoss& loss);
+
+// The capacity of a record buffer, in records.
+int recordCapacity(unsigned buffer);
 
 // A read-back record as a component, names from the symbol table.
 BuildingComponent recordToComponent(const ComponentRecord& record);

@@ -39,16 +39,48 @@ bool driverHas(const char* extension)
     return false;
 }
 
+// OpenGL 3.2 and later have transform feedback and geometry shaders in core;
+// those are used whether or not the old extensions are listed too, so that
+// every such driver runs the one path that is tested.
+bool coreProfileMechanism()
+{
+    static const bool core = [] {
+        GLint major = 0, minor = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        return major > 3 || (major == 3 && minor >= 2);
+    }();
+    return core;
+}
+
 bool nativeFeedback()
 {
-    static const bool native = driverHas("GL_NV_transform_feedback") && glActiveVaryingNV;
+    static const bool native =
+        !coreProfileMechanism() && driverHas("GL_NV_transform_feedback") && glActiveVaryingNV;
     return native;
 }
 
 bool nativeGeometry()
 {
-    static const bool native = driverHas("GL_EXT_geometry_shader4") && glProgramParameteriEXT;
+    static const bool native =
+        !coreProfileMechanism() && driverHas("GL_EXT_geometry_shader4") && glProgramParameteriEXT;
     return native;
+}
+
+// Geometry-shader invocations per input primitive, from GLSL 4.00 or
+// ARB_gpu_shader5; 0 where the driver has neither.
+GLint maxInvocations()
+{
+    static const GLint most = [] {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+        const bool glsl400 = version && std::atof(version) >= 4.0;
+        if (!glsl400 && !driverHas("GL_ARB_gpu_shader5"))
+            return 0;
+        GLint invocations = 0;
+        glGetIntegerv(GL_MAX_GEOMETRY_SHADER_INVOCATIONS, &invocations);
+        return invocations;
+    }();
+    return most;
 }
 
 const char* inputLayout(GLint type)
@@ -115,13 +147,16 @@ size_t declarationStart(const std::string& source)
 // Keeps the compiler's line numbers those of the file: the line after the
 // inserted declarations is the file's line after `at`. Before GLSL 3.30,
 // "#line n" numbers the next line n + 1.
+int shaderVersion(const std::string& source)
+{
+    size_t v = source.find("#version");
+    return v == std::string::npos ? 110 : std::atoi(source.c_str() + v + 8);
+}
+
 std::string lineDirective(const std::string& source, size_t at)
 {
     int nextLine = 1 + int(std::count(source.begin(), source.begin() + at, '\n'));
-    int version = 110;
-    size_t v = source.find("#version");
-    if (v != std::string::npos && v < at)
-        version = std::atoi(source.c_str() + v + 8);
+    const int version = shaderVersion(source);
     return "#line " + std::to_string(version < 330 ? nextLine - 1 : nextLine) + "\n";
 }
 
@@ -140,11 +175,15 @@ void applyGeometryParameters(GLuint program, const ProgramRecord& record)
     if (source.find("gl_Position") != std::string::npos)
         components += 4;
     GLint vertices = maxGeometryVertices(record.geometry.verticesOut, components);
+    GLint invocations = geometryInvocations(record.geometry.verticesOut, vertices);
     std::string declarations = std::string("layout(") + inputLayout(record.geometry.inputType) +
+                               (invocations > 1 ? ", invocations = " + std::to_string(invocations) : "") +
                                ") in;\nlayout(" + outputLayout(record.geometry.outputType) +
                                ", max_vertices = " + std::to_string(vertices) +
                                ") out;\n#define MAX_VERTICES_OUT " + std::to_string(vertices) +
-                               "\n";
+                               "\n#define GEOMETRY_INVOCATIONS " + std::to_string(invocations) + "\n";
+    if (invocations > 1 && shaderVersion(source) < 400)
+        declarations = "#extension GL_ARB_gpu_shader5 : require\n" + declarations;
     size_t at = declarationStart(source);
     source.insert(at, declarations + lineDirective(source, at));
     const GLchar* text = source.c_str();
@@ -164,6 +203,15 @@ GLint maxGeometryVertices(GLint requested, GLint componentsPerVertex)
         vertices = std::min(vertices, maxComponents / componentsPerVertex);
     return std::max<GLint>(vertices, 1);
 }
+
+GLint geometryInvocations(GLint requested, GLint perInvocation)
+{
+    if (perInvocation <= 0 || requested <= perInvocation || maxInvocations() <= 1)
+        return 1;
+    return std::min(maxInvocations(), (requested + perInvocation - 1) / perInvocation);
+}
+
+bool usesCoreMechanism() { return !nativeFeedback() && !nativeGeometry(); }
 
 void activeVaryingNV(GLuint program, const char* name)
 {

@@ -7,7 +7,10 @@
 //   - geometry input type, output type and vertex count are remembered per
 //     program and written into the attached geometry shader as layout
 //     qualifiers at link time, the count clamped to what one invocation may
-//     emit, and offered to the shader as MAX_VERTICES_OUT.
+//     emit, and offered to the shader as MAX_VERTICES_OUT; where that is less
+//     than asked for and the driver runs several invocations per primitive
+//     (GLSL 4.00, ARB_gpu_shader5), as many invocations as make up the count,
+//     offered as GEOMETRY_INVOCATIONS: each emits its share.
 #pragma once
 
 #include <GL/glew.h>
@@ -31,5 +34,12 @@ void forgetProgram(GLuint program);
 // Output vertices one geometry invocation may emit when each vertex carries
 // the given number of float components.
 GLint maxGeometryVertices(GLint requested, GLint componentsPerVertex);
+
+// Invocations per input primitive that together emit the requested vertices
+// at perInvocation each, within the driver's limit; 1 without the feature.
+GLint geometryInvocations(GLint requested, GLint perInvocation);
+
+// True when the core OpenGL 3.2 mechanism stands in for both extensions.
+bool usesCoreMechanism();
 
 }  // namespace compat

@@ -14,8 +14,10 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <iostream>
 #include <vector>
 
@@ -56,17 +58,63 @@ static void writeStartRecords(const std::vector<ComponentRecord>& records)
 
 static void readBack(int count)
 {
+    readbackRecords.resize(size_t(count));
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, sendBuffer);
     glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, GLsizeiptr(count) * sizeof(ComponentRecord),
-                          readbackRecords);
+                          readbackRecords.data());
 }
 
-static void printGenerated(int count, unsigned start)
+// The spec'd success line only when the run made everything its grammar
+// asked for; otherwise one line says what is missing and why, so that a
+// partial result is never taken for the building.
+static void printGenerated(const char* what, int count, unsigned start, const RecordLoss& loss)
 {
     glFlush();
     glFinish();
     unsigned elapsed = tickCount() - start;
-    std::cout << "\nGenerated components: " << count << " in " << elapsed << " ms " << std::endl;
+    if (loss.overEmitLimit == 0 && loss.overCapacity == 0) {
+        std::cout << "\nGenerated components: " << count << " in " << elapsed << " ms " << std::endl;
+        return;
+    }
+    std::cout << "\nIncomplete " << what << ": " << count << " components in " << elapsed
+              << " ms; at least " << std::fixed << std::setprecision(0)
+              << loss.overEmitLimit + loss.overCapacity << " more could not be made, as ";
+    if (loss.overEmitLimit > 0)
+        std::cout << "one component may make only " << loss.emitLimit << " records in a pass";
+    if (loss.overEmitLimit > 0 && loss.overCapacity > 0)
+        std::cout << " and ";
+    if (loss.overCapacity > 0)
+        std::cout << "the record buffers hold only " << maxRecordCapacity << " records";
+    std::cout << std::defaultfloat << std::setprecision(6) << std::endl;
+}
+
+// Loss records out of the read-back records, their counts into the loss.
+static void takeLossRecords(int& count, RecordLoss& loss)
+{
+    int kept = 0;
+    for (int k = 0; k < count; k++) {
+        const ComponentRecord& record = readbackRecords[size_t(k)];
+        if (std::floor(record.position[3] + 0.5f) == float(LOST_SYMBOL_ID)) {
+            if (std::isfinite(record.extra[1]) && record.extra[1] > 0)
+                loss.overEmitLimit += record.extra[1];
+            continue;
+        }
+        readbackRecords[size_t(kept++)] = record;
+    }
+    count = kept;
+    readbackRecords.resize(size_t(kept));
+}
+
+// A loss record's count is over what one component may make in a pass: the
+// template's RECORD_LIMIT, as the program was built.
+static RecordLoss emitLimitLoss()
+{
+    RecordLoss loss;
+    GLint perInvocation = 0, invocations = 1;
+    glGetProgramiv(feedbackProgram->getId(), GL_GEOMETRY_VERTICES_OUT, &perInvocation);
+    glGetProgramiv(feedbackProgram->getId(), GL_GEOMETRY_SHADER_INVOCATIONS, &invocations);
+    loss.emitLimit = perInvocation * std::max<GLint>(invocations, 1) - 1;
+    return loss;
 }
 
 static unsigned startTiming()
@@ -76,39 +124,87 @@ static unsigned startTiming()
     return tickCount();
 }
 
-int runGpuDerivation(int count, int passes)
+int recordCapacity(unsigned buffer)
+{
+    GLint bytes = 0;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &bytes);
+    return int(bytes / GLint(sizeof(ComponentRecord)));
+}
+
+// Gives the buffer room for at least `records`, within maxRecordCapacity and
+// what the driver can allocate. False when it could not grow at all.
+static bool growBuffer(unsigned buffer, long long records)
+{
+    const int current = recordCapacity(buffer);
+    long long wanted = std::max<long long>(records, 2LL * current);
+    wanted = std::min<long long>(wanted, maxRecordCapacity);
+    if (wanted <= current)
+        return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, buffer);
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptr(wanted) * GLsizeiptr(sizeof(ComponentRecord)),
+                    nullptr, GL_STREAM_COPY_ARB);
+    if (glGetError() == GL_NO_ERROR)
+        return true;
+    // The driver said no: keep a buffer of the old size.
+    glBufferDataARB(GL_ARRAY_BUFFER_ARB, GLsizeiptr(current) * GLsizeiptr(sizeof(ComponentRecord)),
+                    nullptr, GL_STREAM_COPY_ARB);
+    return false;
+}
+
+// One pass: draws `count` records of send through the program into receive.
+// Returns the records written; `made` receives those the shader made.
+static int runPass(int count, GLint& made)
+{
+    compat::bindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 0, receiveBuffer, 0);
+    glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV, feedbackQuery);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, feedbackGeneratedQuery);
+    compat::beginTransformFeedbackNV(GL_POINTS);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+        glClientActiveTexture(unit);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, sendBuffer);
+    glColorPointer(4, GL_FLOAT, sizeof(ComponentRecord), reinterpret_cast<void*>(16));
+    glClientActiveTexture(GL_TEXTURE0);
+    glTexCoordPointer(4, GL_FLOAT, sizeof(ComponentRecord), reinterpret_cast<void*>(32));
+    glClientActiveTexture(GL_TEXTURE1);
+    glTexCoordPointer(4, GL_FLOAT, sizeof(ComponentRecord), reinterpret_cast<void*>(48));
+    glClientActiveTexture(GL_TEXTURE0);
+    glVertexPointer(4, GL_FLOAT, sizeof(ComponentRecord), nullptr);
+    glDrawArrays(GL_POINTS, 0, count);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
+        glClientActiveTexture(unit);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    compat::endTransformFeedbackNV();
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV);
+    GLint written = 0;
+    glGetQueryObjectiv(feedbackQuery, GL_QUERY_RESULT, &written);
+    glGetQueryObjectiv(feedbackGeneratedQuery, GL_QUERY_RESULT, &made);
+    // Never more than the receive buffer holds, whatever a driver reports.
+    return std::clamp<GLint>(written, 0, recordCapacity(receiveBuffer));
+}
+
+int runGpuDerivation(int count, int passes, RecordLoss& loss)
 {
     for (int pass = 0; pass < passes; pass++) {
-        compat::bindBufferOffsetNV(GL_TRANSFORM_FEEDBACK_BUFFER_NV, 0, receiveBuffer, 0);
-        glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV, feedbackQuery);
-        compat::beginTransformFeedbackNV(GL_POINTS);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
-            glClientActiveTexture(unit);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, sendBuffer);
-        glColorPointer(4, GL_FLOAT, sizeof(ComponentRecord), reinterpret_cast<void*>(16));
-        glClientActiveTexture(GL_TEXTURE0);
-        glTexCoordPointer(4, GL_FLOAT, sizeof(ComponentRecord), reinterpret_cast<void*>(32));
-        glClientActiveTexture(GL_TEXTURE1);
-        glTexCoordPointer(4, GL_FLOAT, sizeof(ComponentRecord), reinterpret_cast<void*>(48));
-        glClientActiveTexture(GL_TEXTURE0);
-        glVertexPointer(4, GL_FLOAT, sizeof(ComponentRecord), nullptr);
-        glDrawArrays(GL_POINTS, 0, count);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
-            glClientActiveTexture(unit);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        compat::endTransformFeedbackNV();
-        glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN_NV);
-        GLint written = 0;
-        glGetQueryObjectiv(feedbackQuery, GL_QUERY_RESULT, &written);
-        // The buffer holds RECORD_CAPACITY records; the count never exceeds it.
-        count = written < 0 ? 0 : written > RECORD_CAPACITY ? RECORD_CAPACITY : written;
+        GLint made = 0;
+        int written = runPass(count, made);
+        // Records carry their own seeds, so the same pass into a bigger
+        // buffer makes the same records.
+        if (made > written && growBuffer(receiveBuffer, made))
+            written = runPass(count, made);
+        if (made > written)
+            loss.overCapacity += made - written;
+        count = written;
         std::swap(sendBuffer, receiveBuffer);
     }
     return count;
@@ -156,15 +252,17 @@ void runGpuBuilding()
     unsigned start = startTiming();
     writeStartRecords({startRecord(0, 0, 0)});
     feedbackProgram->use();
-    int count = runGpuDerivation(1, 2 * loadedGrammar.ruleCount);
+    RecordLoss loss = emitLimitLoss();
+    int count = runGpuDerivation(1, 2 * loadedGrammar.ruleCount, loss);
     readBack(count);
+    takeLossRecords(count, loss);
     std::vector<BuildingComponent> components;
     components.reserve(count);
     for (int k = 0; k < count; k++)
-        components.push_back(recordToComponent(readbackRecords[k]));
+        components.push_back(recordToComponent(readbackRecords[size_t(k)]));
     buildings.clear();
     buildings.emplace_back(std::move(components));
-    printGenerated(count, start);
+    printGenerated("building", count, start, loss);
     ShaderProgram::useNone();
 }
 
@@ -181,15 +279,17 @@ void runGpuCity()
         records.push_back(startRecord(float(i % side) * 30, float(i / side) * 30, float(i)));
     writeStartRecords(records);
     feedbackProgram->use();
-    int count = runGpuDerivation(lots, int(1.5 * loadedGrammar.ruleCount));
+    RecordLoss loss = emitLimitLoss();
+    int count = runGpuDerivation(lots, int(1.5 * loadedGrammar.ruleCount), loss);
     readBack(count);
+    takeLossRecords(count, loss);
     buildings.clear();
     std::vector<std::vector<BuildingComponent>> perLot(lots);
     for (int k = 0; k < count; k++) {
         // A record whose lot lies outside the city belongs to no building.
-        int lot = roundedId(readbackRecords[k].extra[0]);
+        int lot = roundedId(readbackRecords[size_t(k)].extra[0]);
         if (lot >= 0 && lot < lots)
-            perLot[lot].push_back(recordToComponent(readbackRecords[k]));
+            perLot[lot].push_back(recordToComponent(readbackRecords[size_t(k)]));
     }
     // Start record i stands at grid (i % side, i / side) along x and z.
     for (int lot = 0; lot < lots; lot++) {
@@ -197,7 +297,7 @@ void runGpuCity()
         buildings.back().lot[0] = lot % side;
         buildings.back().lot[1] = lot / side;
     }
-    printGenerated(count, start);
+    printGenerated("city", count, start, loss);
     ShaderProgram::useNone();
 }
 
