@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A long session as a user has it: 100 cities in a row with learning on and a
+# building labelled now and then. Resident memory levels off (under 5% growth
+# from the 40th city to the 100th), out.arff holds exactly the labelled rows,
+# and a program killed with SIGKILL right after a label leaves whole rows.
+source "$(dirname "$0")/lib.sh" "$1"
+
+cp -r "$REPO_ROOT/textures" "$WORK/"
+cd "$WORK"
+
+start_marrowick --seed 3 "$REPO_ROOT/tests/fixtures/learning.grammar"
+wait_for_line "adding timeout"
+click_canvas
+
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$PROGRAM_PID/status"; }
+
+# Waits until the console holds $2 lines matching the pattern $1, at most 30 s.
+wait_for_count() {
+    local i
+    for i in $(seq 1 300); do
+        [ "$(grep -cE -- "$1" "$OUT")" -ge "$2" ] && return 0
+        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while waiting for line $2 like $1"
+        sleep 0.1
+    done
+    fail "fewer than $2 lines like $1 on the console within 30 s"
+}
+
+press n
+[ -s out.arff ] || fail "key n wrote no out.arff"
+
+rows=0 labels=0 rss40=""
+for city in $(seq 1 100); do
+    press c
+    wait_for_count '^Generated [0-9]+ components in [0-9]+$' "$city"
+    [ "$city" = 40 ] && rss40=$(rss_kb)
+    if [ $((city % 20)) = 0 ]; then
+        press space
+        labels=$((labels + 1))
+        wait_for_count '^Generated components: [0-9]+ in [0-9]+ ms$' "$labels"
+        made=$(grep -E '^Generated components: ' "$OUT" | tail -n 1 | awk '{ print $3 }')
+        press $([ $((labels % 2)) = 0 ] && echo plus || echo minus)
+        rows=$((rows + made))
+    fi
+done
+rss100=$(rss_kb)
+[ $((rss100 * 100)) -lt $((rss40 * 105)) ] ||
+    fail "resident memory grew from $rss40 kB after city 40 to $rss100 kB after city 100"
+
+data_rows() { sed '1,/^@data$/d' out.arff | wc -l; }
+for i in $(seq 1 50); do
+    [ "$(data_rows)" = "$rows" ] && break
+    sleep 0.1
+done
+[ "$(data_rows)" = "$rows" ] || fail "out.arff holds $(data_rows) rows, $rows were labelled"
+
+# Killed right after a label: whatever reached the file is whole rows.
+press space
+wait_for_count '^Generated components: [0-9]+ in [0-9]+ ms$' $((labels + 1))
+press plus
+kill -9 "$PROGRAM_PID"
+wait "$PROGRAM_PID" 2>/dev/null || true
+PROGRAM_PID=""
+fields=$(($(grep -c '^@attribute' out.arff)))
+[ "$(tail -c 1 out.arff | od -An -c | tr -d ' ')" = '\n' ] || fail "out.arff ends in a half row"
+sed '1,/^@data$/d' out.arff | awk -F, -v n="$fields" 'NF != n || $NF !~ /^[+-]$/ { bad = 1 } END { exit bad }' ||
+    fail "out.arff has a row that is not whole"
+echo "PASS"
