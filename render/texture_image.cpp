@@ -2,20 +2,90 @@
 
 #include "engine/input_file.h"
 
-#include <FreeImagePlus.h>
+#include <FreeImage.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
 #include <string>
 
-static std::string sideProblem(unsigned width, unsigned height)
+namespace {
+
+// The file's bytes as FreeImage's input. A read that finds nothing left
+// marks the file as cut short: FreeImage's loaders fill what they could not
+// read with whatever, and would show a damaged picture as a texture.
+struct MemoryInput {
+    const unsigned char* data;
+    long size;
+    long at = 0;
+    bool readPastEnd = false;
+};
+
+unsigned DLL_CALLCONV readInput(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    MemoryInput& in = *static_cast<MemoryInput*>(handle);
+    if (size == 0 || count == 0)
+        return 0;
+    const long left = in.size - std::min(in.at, in.size);
+    const unsigned items = unsigned(std::min<long>(count, left / long(size)));
+    if (items == 0) {
+        in.readPastEnd = true;
+        return 0;
+    }
+    std::memcpy(buffer, in.data + in.at, size_t(items) * size);
+    in.at += long(items) * long(size);
+    return items;
+}
+
+int DLL_CALLCONV seekInput(fi_handle handle, long offset, int origin)
+{
+    MemoryInput& in = *static_cast<MemoryInput*>(handle);
+    const long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? in.at : in.size;
+    if (offset < -base || offset > LONG_MAX - base)
+        return -1;
+    in.at = base + offset;
+    return 0;
+}
+
+long DLL_CALLCONV tellInput(fi_handle handle) { return static_cast<MemoryInput*>(handle)->at; }
+
+FreeImageIO memoryIo = {readInput, nullptr, seekInput, tellInput};
+
+struct Unload {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, Unload>;
+
+Bitmap load(FREE_IMAGE_FORMAT format, MemoryInput& in, int flags)
+{
+    in.at = 0;
+    in.readPastEnd = false;
+    return Bitmap(FreeImage_LoadFromHandle(format, &memoryIo, &in, flags));
+}
+
+std::string sideProblem(unsigned width, unsigned height)
 {
     return "it is " + std::to_string(width) + " x " + std::to_string(height) +
            " pixels, more than " + std::to_string(MAX_TEXTURE_SIDE) + " on a side";
 }
 
-static bool sidesFit(unsigned width, unsigned height)
+// The formats textures come in. FreeImage reads many more, but some of its
+// loaders trust sizes inside the file that the header does not show (a GIF
+// frame can claim 20000 pixels a side and be allocated before anything is
+// checked), so only these well-worn ones are decoded.
+bool textureFormat(FREE_IMAGE_FORMAT format)
 {
-    return width <= unsigned(MAX_TEXTURE_SIDE) && height <= unsigned(MAX_TEXTURE_SIDE);
+    return format == FIF_BMP || format == FIF_PNG || format == FIF_JPEG || format == FIF_TARGA;
 }
+
+bool sidesFit(FIBITMAP* bitmap)
+{
+    return FreeImage_GetWidth(bitmap) <= unsigned(MAX_TEXTURE_SIDE) &&
+           FreeImage_GetHeight(bitmap) <= unsigned(MAX_TEXTURE_SIDE);
+}
+
+}  // namespace
 
 TextureImage decodeTextureMemory(const unsigned char* data, std::size_t size)
 {
@@ -24,38 +94,41 @@ TextureImage decodeTextureMemory(const unsigned char* data, std::size_t size)
         image.problem = "it is empty";
         return image;
     }
-    fipMemoryIO memory(const_cast<BYTE*>(data), DWORD(size));
-    const FREE_IMAGE_FORMAT format = memory.getFileType();
+    MemoryInput in{data, long(std::min<std::size_t>(size, MAX_TEXTURE_FILE_BYTES))};
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&memoryIo, &in);
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
         image.problem = "it is not an image";
+        return image;
+    }
+    if (!textureFormat(format)) {
+        image.problem = std::string("it is a ") + FreeImage_GetFormatFromFIF(format) +
+                        " image; textures are BMP, PNG, JPEG or TGA";
         return image;
     }
     // Where the format can give its header alone, refuse an absurd size
     // before the pixels are allocated.
     if (FreeImage_FIFSupportsNoPixels(format)) {
-        fipImage header;
-        if (header.loadFromMemory(format, memory, FIF_LOAD_NOPIXELS) &&
-            !sidesFit(header.getWidth(), header.getHeight())) {
-            image.problem = sideProblem(header.getWidth(), header.getHeight());
+        Bitmap header = load(format, in, FIF_LOAD_NOPIXELS);
+        if (header && !sidesFit(header.get())) {
+            image.problem = sideProblem(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
             return image;
         }
-        memory.seek(0, SEEK_SET);
     }
-    fipImage file(FIT_BITMAP);
-    if (!file.loadFromMemory(format, memory) || !file.isValid() || file.getWidth() == 0 ||
-        file.getHeight() == 0 || !file.accessPixels()) {
-        image.problem = "it is truncated or damaged";
+    Bitmap bitmap = load(format, in, 0);
+    if (!bitmap || in.readPastEnd || !FreeImage_HasPixels(bitmap.get()) ||
+        FreeImage_GetWidth(bitmap.get()) == 0 || FreeImage_GetHeight(bitmap.get()) == 0) {
+        image.problem = "it is cut short or damaged";
         return image;
     }
-    if (!sidesFit(file.getWidth(), file.getHeight())) {
-        image.problem = sideProblem(file.getWidth(), file.getHeight());
+    if (!sidesFit(bitmap.get())) {
+        image.problem = sideProblem(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()));
         return image;
     }
-    image.width = static_cast<int>(file.getWidth());
-    image.height = static_cast<int>(file.getHeight());
-    image.bitsPerPixel = static_cast<int>(file.getBitsPerPixel());
-    const unsigned char* bits = file.accessPixels();
-    image.bits.assign(bits, bits + static_cast<size_t>(file.getScanWidth()) * image.height);
+    image.width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+    image.height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
+    image.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(bitmap.get()));
+    const unsigned char* bits = FreeImage_GetBits(bitmap.get());
+    image.bits.assign(bits, bits + static_cast<size_t>(FreeImage_GetPitch(bitmap.get())) * image.height);
     return image;
 }
 

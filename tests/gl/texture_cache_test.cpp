@@ -5,8 +5,10 @@
 
 #include <FreeImagePlus.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -131,7 +133,7 @@ TEST_F(TextureCacheTest, MissingFileIsCachedEmptyAndReportedOnce)
     const std::string console = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(console, "Texture not loaded: textures/dor.bmp\n"
-                       "Texture not loaded: textures/garbage.bmp\n");
+                       "Texture not loaded: textures/garbage.bmp: it is cut short or damaged\n");
     EXPECT_EQ(garbage->width, 0);
     EXPECT_EQ(first, second);
     EXPECT_EQ(textureCache.count("dor.bmp"), 1u);
@@ -140,6 +142,87 @@ TEST_F(TextureCacheTest, MissingFileIsCachedEmptyAndReportedOnce)
     GLint levelWidth = -1;
     bottomLeftTexel(first->texture, &levelWidth);
     EXPECT_EQ(levelWidth, 0);
+}
+
+namespace {
+
+std::string fileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A bitmap header claiming width x height pixels of 24 bits, and no pixels.
+std::string bitmapHeader(int32_t width, int32_t height)
+{
+    std::string bytes(54, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    bytes[26] = 1;   // planes
+    bytes[28] = 24;  // bits per pixel
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(TextureCacheTest, BrokenFilesGiveOneLineAndTheUntexturedLook)
+{
+    const fs::path textures = dir / "textures";
+    writeImage(textures / "whole.bmp", 24, {1, 2, 3, 255}, 64, 64);
+    const std::string whole = fileBytes(textures / "whole.bmp");
+    writeImage(textures / "wide.png", 24, {1, 2, 3, 255}, MAX_TEXTURE_SIDE + 1, 1);
+    writeImage(textures / "whole.jpg", 24, {1, 2, 3, 255}, 64, 64);
+    const std::string jpeg = fileBytes(textures / "whole.jpg");
+
+    struct Case {
+        const char* file;
+        std::string bytes;  // the file's content, where the case writes one
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"empty.bmp", "", "it is empty"},
+        {"words.png", "a texture, honestly", "it is not an image"},
+        {"halved.bmp", whole.substr(0, whole.size() / 2), "it is cut short or damaged"},
+        {"halved.jpg", jpeg.substr(0, jpeg.size() / 2), "it is cut short or damaged"},
+        {"huge.bmp", bitmapHeader(100000, 100000), "it is 100000 x 100000 pixels, more than 8192 on a side"},
+        {"wide.png", "", "it is 8193 x 1 pixels, more than 8192 on a side"},
+        {"folder.bmp", "", "it is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (std::string(c.file) == "folder.bmp")
+            fs::create_directory(textures / c.file);
+        else if (std::string(c.file) != "wide.png")
+            writeBytes(textures / c.file, c.bytes);
+        testing::internal::CaptureStdout();
+        OGLTexture* texture = getTexture(c.file);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("Texture not loaded: textures/") + c.file + ": " + c.problem + "\n");
+        EXPECT_EQ(texture->width, 0);
+        GLint levelWidth = -1;
+        bottomLeftTexel(texture->texture, &levelWidth);
+        EXPECT_EQ(levelWidth, 0);
+    }
+    // The whole files load, so it is the damage that is refused.
+    for (const char* file : {"whole.bmp", "whole.jpg"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(getTexture(file)->width, 64) << file;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << file;
+    }
 }
 
 TEST_F(TextureCacheTest, NamesAreKeptAsGivenWithCaseAndSubfolders)
