@@ -79,6 +79,16 @@ bool textureFormat(FREE_IMAGE_FORMAT format)
     return format == FIF_BMP || format == FIF_PNG || format == FIF_JPEG || format == FIF_TARGA;
 }
 
+// No format here packs pixels tighter than deflate's limit of about 1032 to
+// 1: a header claiming more is a damaged file, whose pixels would be
+// allocated (up to a quarter gigabyte) only to be refused once read.
+constexpr double MAX_EXPANSION = 1100;
+
+double pixelBytes(FIBITMAP* bitmap)
+{
+    return double(FreeImage_GetWidth(bitmap)) * FreeImage_GetHeight(bitmap) * FreeImage_GetBPP(bitmap) / 8;
+}
+
 bool sidesFit(FIBITMAP* bitmap)
 {
     return FreeImage_GetWidth(bitmap) <= unsigned(MAX_TEXTURE_SIDE) &&
@@ -111,6 +121,10 @@ TextureImage decodeTextureMemory(const unsigned char* data, std::size_t size)
         Bitmap header = load(format, in, FIF_LOAD_NOPIXELS);
         if (header && !sidesFit(header.get())) {
             image.problem = sideProblem(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
+            return image;
+        }
+        if (header && pixelBytes(header.get()) > double(size) * MAX_EXPANSION) {
+            image.problem = "it is cut short or damaged";
             return image;
         }
     }

@@ -1,6 +1,7 @@
 // Files a user may hand the program by mistake, as a grammar, as the rule
 // learner's listing or as the rule file: each gets one clear line (or, for
 // the rule file, a refusal) and the previous state is kept.
+#include "engine/commands.h"
 #include "engine/input_file.h"
 #include "grammar/loader.h"
 #include "rules/decision_rules.h"
@@ -50,6 +51,12 @@ const BrokenFile brokenFiles[] = {
 
 class BrokenFiles : public EngineTest {
 protected:
+    void TearDown() override
+    {
+        clearGrammar();
+        grammarFileName.clear();
+        EngineTest::TearDown();
+    }
     static std::string captured(void (*command)(const std::string&), const std::string& path)
     {
         ::testing::internal::CaptureStdout();

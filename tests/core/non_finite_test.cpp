@@ -17,6 +17,12 @@ protected:
         keyCommand(key, 0, 0);
         return ::testing::internal::GetCapturedStdout();
     }
+    void TearDown() override
+    {
+        clearGrammar();
+        grammarFileName.clear();
+        EngineTest::TearDown();
+    }
     void load(const std::string& text)
     {
         writeText("g.grammar", text);
@@ -29,7 +35,7 @@ protected:
 
 struct Case {
     const char* name;
-    const char* grammar;
+    std::string grammar;
 };
 
 // Each grammar draws once per component at the first attribute site, and
@@ -37,11 +43,12 @@ struct Case {
 const Case cases[] = {
     {"draw bound 1 / 0", "1: lot -> Size(rand(1, 1 / 0), 3, 4) { box } end"},
     {"draw bound 0 / 0", "1: lot -> Size(3, rand(0 / 0, 1), 4) { box } end"},
-    {"overflowing bound", "1: lot -> Size(3, 4, rand(1e38 * 10, 1e38 * 100)) { box } end"},
-    {"constant beyond float", "1: lot -> Translate(rand(1e39, 1e40), 0, 0) Replace(box) end"},
+    {"overflowing bound", "1: lot -> Size(3, 4, rand(" + std::string(38, '9') + " * 10, 1)) { box } end"},
+    {"constant beyond float", "1: lot -> Translate(rand(1" + std::string(39, '0') + ", 2), 0, 0) Replace(box) end"},
     {"angle", "1: lot -> RY(rand(1 / 0, 2 / 0)) Replace(box) end"},
     {"tile of a huge extent",
-     "1: lot -> Size(rand(1, 1e38 * 10), 1, 1) { row } 2: row -> Repeat(X, 1) { box } end"},
+     "1: lot -> Size(rand(1, " + std::string(38, '9') + " * 10), 1, 1) { row } "
+     "2: row -> Repeat(X, 1) { box } end"},
 };
 
 TEST_F(NonFinite, NeverReachTheLearningFileNorTheBounds)

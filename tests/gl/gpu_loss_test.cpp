@@ -4,6 +4,8 @@
 // still cannot be made is said in the line that would announce the building.
 #include "tests/gl/gpu_fixture.h"
 
+#include "engine/operations.h"
+
 namespace {
 
 // lot -> Comp(sidefaces) { face }
@@ -39,7 +41,8 @@ TEST_F(GpuCommands, FourHundredTilesGiveTheProcessorsFourHundredAndOneComponents
     TestGrammar g;
     facesOfTiles(g, 0.2f);
     load(g);
-    keyCommand(' ', 0, 0);
+    fillOperationTable();
+    press(' ');
     ASSERT_EQ(buildings[0].components.size(), 401u);
     const std::vector<Box> processor = boxes(buildings[0].components);
 
