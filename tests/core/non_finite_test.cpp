@@ -46,9 +46,7 @@ const Case cases[] = {
     {"overflowing bound", "1: lot -> Size(3, 4, rand(" + std::string(38, '9') + " * 10, 1)) { box } end"},
     {"constant beyond float", "1: lot -> Translate(rand(1" + std::string(39, '0') + ", 2), 0, 0) Replace(box) end"},
     {"angle", "1: lot -> RY(rand(1 / 0, 2 / 0)) Replace(box) end"},
-    {"tile of a huge extent",
-     "1: lot -> Size(rand(1, " + std::string(38, '9') + " * 10), 1, 1) { row } "
-     "2: row -> Repeat(X, 1) { box } end"},
+    {"subdivision", "1: lot -> Subdiv(X, rand(1, 1 / 0), 1^) { a | b } end"},
 };
 
 TEST_F(NonFinite, NeverReachTheLearningFileNorTheBounds)
@@ -57,7 +55,6 @@ TEST_F(NonFinite, NeverReachTheLearningFileNorTheBounds)
         SCOPED_TRACE(c.name);
         ScratchDirectory scratch;
         attributeCount = 0;
-        derivationLimits.components = 1000;  // endless tiles end soon
         load(c.grammar);
         press(' ');
         ASSERT_EQ(buildings.size(), 1u);
