@@ -5,7 +5,7 @@
 find_package(FLEX REQUIRED)
 find_package(BISON 3.0 REQUIRED)
 
-set(MARROWICK_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(MARROWICK_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 FLEX_TARGET(GrammarScanner ${MARROWICK_ROOT}/grammar/scanner.l ${CMAKE_CURRENT_BINARY_DIR}/scanner.cpp)
 BISON_TARGET(GrammarParser ${MARROWICK_ROOT}/grammar/parser.y ${CMAKE_CURRENT_BINARY_DIR}/parser.cpp
              DEFINES_FILE ${CMAKE_CURRENT_BINARY_DIR}/parser.hpp)
