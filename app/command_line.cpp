@@ -38,8 +38,9 @@ const char WINDOW_USAGE[] =
     "  Ctrl+L  load a grammar   Ctrl+R  load learned rules   Ctrl+E  export   Ctrl+Q  quit\n"
     "Drag with the left button to turn the view.\n";
 
-// Toolkit options that take a value, so the value is not taken for a grammar.
-const char* const TOOLKIT_VALUE_OPTIONS[] = {"-display", "-tracelevel"};
+// Toolkit options that take a value (FOX 1.6's FXApp::init reads these
+// three), so the value is not taken for a grammar.
+const char* const TOOLKIT_VALUE_OPTIONS[] = {"-display", "-tracelevel", "-maxcolors"};
 
 constexpr int USAGE_ERROR = 2;
 

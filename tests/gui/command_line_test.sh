@@ -33,9 +33,10 @@ done
 run_without_display a.grammar b.grammar
 [ "$STATUS" = 2 ] || fail "two grammars exit with $STATUS, not 2"
 
-# The toolkit's -display takes a value that must not be taken for a grammar.
+# The toolkit's options that take a value: the values must not be taken
+# for a grammar.
 start_display
-PROGRAM_ENV="-u DISPLAY" start_program --seed=4294967295 -display "$DISPLAY"
+PROGRAM_ENV="-u DISPLAY" start_program --seed=4294967295 -maxcolors 64 -tracelevel 0 -display "$DISPLAY"
 wait_for_line "adding timeout"
 press space  # once it has printed, start-up has printed all it would
 wait_for_prefix "Generated components: "
