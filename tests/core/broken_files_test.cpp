@@ -49,6 +49,8 @@ const BrokenFile brokenFiles[] = {
     {"gigabytes long", huge, "it is larger than 16 MB"},
 };
 
+void loadGrammarFile(const std::string& path) { loadGrammar(path); }
+
 class BrokenFiles : public EngineTest {
 protected:
     void TearDown() override
@@ -57,7 +59,8 @@ protected:
         grammarFileName.clear();
         EngineTest::TearDown();
     }
-    static std::string captured(void (*command)(const std::string&), const std::string& path)
+    template <typename Command>
+    static std::string captured(Command command, const std::string& path)
     {
         ::testing::internal::CaptureStdout();
         command(path);
@@ -69,12 +72,12 @@ TEST_F(BrokenFiles, GrammarGetsOneLineAndTheLoadedGrammarStays)
 {
     ScratchDirectory scratch;
     writeText("good.grammar", "1: lot -> Size(1, 2, 3) { box } end");
-    captured(loadGrammar, "good.grammar");
+    captured(loadGrammarFile, "good.grammar");
     ASSERT_EQ(loadedGrammar.ruleCount, 1);
     for (const BrokenFile& file : brokenFiles) {
         SCOPED_TRACE(file.name);
         const std::string path = file.make();
-        EXPECT_EQ(captured(loadGrammar, path), "Cannot read " + path + ": " + file.problem + "\n");
+        EXPECT_EQ(captured(loadGrammarFile, path), "Cannot read " + path + ": " + file.problem + "\n");
         EXPECT_EQ(loadedGrammar.ruleCount, 1);
         EXPECT_EQ(grammarFileName, "good.grammar");
     }
