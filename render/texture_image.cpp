@@ -71,12 +71,14 @@ std::string sideProblem(unsigned width, unsigned height)
 }
 
 // The formats textures come in. FreeImage reads many more, but some of its
-// loaders trust sizes inside the file that the header does not show (a GIF
+// loaders trust sizes inside the file that the header does not show: a GIF
 // frame can claim 20000 pixels a side and be allocated before anything is
-// checked), so only these well-worn ones are decoded.
+// checked, and a TGA whose id field runs past the end of the file makes the
+// loader allocate a negative size and crash. Only these well-worn ones are
+// decoded.
 bool textureFormat(FREE_IMAGE_FORMAT format)
 {
-    return format == FIF_BMP || format == FIF_PNG || format == FIF_JPEG || format == FIF_TARGA;
+    return format == FIF_BMP || format == FIF_PNG || format == FIF_JPEG;
 }
 
 // No format here packs pixels tighter than deflate's limit of about 1032 to
@@ -112,7 +114,7 @@ TextureImage decodeTextureMemory(const unsigned char* data, std::size_t size)
     }
     if (!textureFormat(format)) {
         image.problem = std::string("it is a ") + FreeImage_GetFormatFromFIF(format) +
-                        " image; textures are BMP, PNG, JPEG or TGA";
+                        " image; textures are BMP, PNG or JPEG";
         return image;
     }
     // Where the format can give its header alone, refuse an absurd size

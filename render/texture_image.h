@@ -27,6 +27,6 @@ struct TextureImage {
     bool uploadable() const { return bitsPerPixel == 24 || bitsPerPixel == 32; }
 };
 
-// Decodes BMP, PNG, JPEG and TGA files with FreeImage's default flags. No GL.
+// Decodes BMP, PNG and JPEG files with FreeImage's default flags. No GL.
 TextureImage decodeTextureImage(const std::string& path);
 TextureImage decodeTextureMemory(const unsigned char* data, std::size_t size);

@@ -70,7 +70,7 @@ protected:
 
 TEST_F(BrokenFiles, GrammarGetsOneLineAndTheLoadedGrammarStays)
 {
-    ScratchDirectory scratch;
+    WorkingFolder folder;
     writeText("good.grammar", "1: lot -> Size(1, 2, 3) { box } end");
     captured(loadGrammarFile, "good.grammar");
     ASSERT_EQ(loadedGrammar.ruleCount, 1);
@@ -85,7 +85,7 @@ TEST_F(BrokenFiles, GrammarGetsOneLineAndTheLoadedGrammarStays)
 
 TEST_F(BrokenFiles, ListingGetsOneLineAndTheRulesStay)
 {
-    ScratchDirectory scratch;
+    WorkingFolder folder;
     writeText("temp.txt", "0 +\n");
     decisionRules = {DecisionRule{{}, '-'}};
     for (const BrokenFile& file : brokenFiles) {
@@ -104,7 +104,7 @@ TEST_F(BrokenFiles, ListingGetsOneLineAndTheRulesStay)
 
 TEST(InputFile, ReadsARegularFileWholeUpToTheLimit)
 {
-    ScratchDirectory scratch;
+    WorkingFolder folder;
     writeText("four.txt", std::string("ab\0d", 4));
     EXPECT_EQ(readInputFile("four.txt").text, std::string("ab\0d", 4));
     EXPECT_EQ(readInputFile("four.txt", 4).problem, InputProblem::None);

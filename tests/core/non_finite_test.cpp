@@ -53,7 +53,7 @@ TEST_F(NonFinite, NeverReachTheLearningFileNorTheBounds)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDirectory scratch;
+        WorkingFolder folder;
         attributeCount = 0;
         load(c.grammar);
         press(' ');

@@ -13,8 +13,8 @@ namespace {
 // Four side faces 20 wide, and the top, which no rule rewrites.
 void facesOfTiles(TestGrammar& g, float tile)
 {
-    g.rule("lot", {{0.0f, {action(OP_COMP, {name("sidefaces")}, {"face"})}}})
-        .rule("face", {{0.0f, {action(OP_REPEAT, {name("X"), num(tile)}, {"tile"})}}});
+    g.rule("lot").then({action(OP_COMP, {name("sidefaces")}, {"face"})});
+    g.rule("face").then({action(OP_REPEAT, {name("X"), value(tile)}, {"tile"})});
 }
 
 // Records one component may make in a pass with the program as built.
@@ -78,17 +78,17 @@ TEST_F(GpuCommands, WhatOneComponentCannotMakeIsSaidInsteadOfTheSuccessLine)
 // one: the shader's own layout stands in for what the program would add.
 TEST_F(GpuCommands, WithOneInvocationALossIsSaidToo)
 {
-    const std::string original = readAll("shaders/geombasis.txt");
+    const std::string original = fileText("shaders/geombasis.txt");
     std::string single = original;
     single.insert(single.find('\n') + 1,
                   "layout(points) in;\nlayout(points, max_vertices = 64) out;\n"
                   "#define MAX_VERTICES_OUT 64\n");
-    std::ofstream("shaders/geombasis.txt") << single;
+    writeText("shaders/geombasis.txt", single);
     TestGrammar g;
     facesOfTiles(g, 0.2f);
     load(g);
     press('5');
-    std::ofstream("shaders/geombasis.txt") << original;
+    writeText("shaders/geombasis.txt", original);
     ASSERT_EQ(emitLimit(), 63);
     const std::vector<std::string> out = lines(press('s'));
     ASSERT_EQ(out.size(), 3u);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -146,17 +145,6 @@ TEST_F(TextureCacheTest, MissingFileIsCachedEmptyAndReportedOnce)
 
 namespace {
 
-std::string fileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A bitmap header claiming width x height pixels of 24 bits, and no pixels.
 std::string bitmapHeader(int32_t width, int32_t height)
 {
@@ -183,10 +171,10 @@ TEST_F(TextureCacheTest, BrokenFilesGiveOneLineAndTheUntexturedLook)
 {
     const fs::path textures = dir / "textures";
     writeImage(textures / "whole.bmp", 24, {1, 2, 3, 255}, 64, 64);
-    const std::string whole = fileBytes(textures / "whole.bmp");
+    const std::string whole = fileText(textures / "whole.bmp");
     writeImage(textures / "wide.png", 24, {1, 2, 3, 255}, MAX_TEXTURE_SIDE + 1, 1);
     writeImage(textures / "whole.jpg", 24, {1, 2, 3, 255}, 64, 64);
-    const std::string jpeg = fileBytes(textures / "whole.jpg");
+    const std::string jpeg = fileText(textures / "whole.jpg");
 
     struct Case {
         const char* file;
@@ -207,7 +195,7 @@ TEST_F(TextureCacheTest, BrokenFilesGiveOneLineAndTheUntexturedLook)
         if (std::string(c.file) == "folder.bmp")
             fs::create_directory(textures / c.file);
         else if (std::string(c.file) != "wide.png")
-            writeBytes(textures / c.file, c.bytes);
+            writeText(textures / c.file, c.bytes);
         testing::internal::CaptureStdout();
         OGLTexture* texture = getTexture(c.file);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
