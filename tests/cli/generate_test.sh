@@ -61,7 +61,7 @@ while IFS='|' read -r expected stream line args; do
     [ "$(ls -A "$OUTS")" = dir.glb ] || fail "generate $args leaves files: $(ls -A "$OUTS")"
 done <<CASES
 1|out|File not found.|-o $OUTS/x.glb $WORK/missing.grammar
-1|out|File not found.|$WORK
+1|out|Cannot read $WORK: it is a folder|$WORK
 1|out|Error in parsing|-o $OUTS/x.obj $WORK/broken.grammar
 1|err|marrowick: cannot write $OUTS/none/x.glb: folder $OUTS/none/ does not exist|-o $OUTS/none/x.glb grammars/example.grammar
 1|err|marrowick: cannot write $OUTS/dir.glb: it is a folder|-o $OUTS/dir.glb grammars/example.grammar
