@@ -274,6 +274,9 @@ long MainWindow::onCanvasKeyPress(FXObject*, FXSelector, void* ptr)
     const FXEvent* event = static_cast<const FXEvent*>(ptr);
     if (event->state & (CONTROLMASK | ALTMASK))
         return 0;
+    // The graphics-card keys call GL at once, and a resize leaves no context
+    // current until the next frame.
+    canvas->makeCurrent();
     keyCommand(event->text.text()[0], 0, 0);
     return 1;
 }

@@ -1,5 +1,7 @@
 #include "engine/box_geometry.h"
 
+#include <cmath>
+
 namespace {
 
 // The two axes each face spans, in the order of boxVertices' faces.
@@ -17,10 +19,11 @@ void boxVertices(const BuildingComponent& c, const float bounds[6], BoxVertex v[
     float t0[3] = {0, 0, 0}, t1[3] = {1, 1, 1};
     if (c.spanTexture) {
         for (int k = 0; k < 3; ++k) {
-            // A building flat along an axis has nothing to spread over; 0
-            // keeps the coordinates finite for the outlines of its flat faces.
+            // A building flat along an axis has nothing to spread over, and
+            // one beyond the float range no measure; 0 keeps the coordinates
+            // finite for the outlines of its flat faces.
             const float extent = bounds[k + 3] - bounds[k];
-            if (extent <= 0) {
+            if (!(extent > 0) || !std::isfinite(extent)) {
                 t0[k] = t1[k] = 0;
                 continue;
             }

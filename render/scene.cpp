@@ -20,7 +20,9 @@ const GLfloat EYE[3] = {0, 70, 70};
 
 void drawBuildingImmediate(const Building& building)
 {
-    for (const BuildingComponent& c : building.components)
+    for (const BuildingComponent& c : building.components) {
+        if (!isFinite(c))
+            continue;  // no place in the world; the buffered path says so once
         drawComponentPasses(
             c.rotation, c.position,
             [&] {
@@ -28,6 +30,7 @@ void drawBuildingImmediate(const Building& building)
                               getTexture(c.texture.empty() ? DEFAULT_TEXTURE : c.texture)->texture);
             },
             [&] { drawComponentBox(c, building.bounds); });
+    }
 }
 
 }  // namespace
@@ -77,7 +80,18 @@ void renderFrame(DrawPath path)
     if (glowOn) {
         setViewport(windowWidth, windowHeight);
         drawGlowComposite();
+        // Drawing after the frame (Generate Prog) uses its matrices: the
+        // window's proportions, not the glow target's.
+        setProjection();
     }
+}
+
+void setProjection()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45, static_cast<double>(viewportWidth) / viewportHeight, 1, 1000);
+    glMatrixMode(GL_MODELVIEW);
 }
 
 void drawScene(DrawPath path)
@@ -85,9 +99,7 @@ void drawScene(DrawPath path)
     glClearColor(CLEAR_GREY, CLEAR_GREY, CLEAR_GREY, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45, static_cast<double>(viewportWidth) / viewportHeight, 1, 1000);
+    setProjection();
 
     // The light is placed right after the camera, so it stays at the eye in
     // the world whatever the navigation does.

@@ -29,6 +29,9 @@ void setViewport(int width, int height);
 // fixed-function pipeline, window framebuffer, glow pass when glowOn.
 void renderFrame(DrawPath path = DrawPath::Buffered);
 
+// The camera's perspective for the viewport as it is; leaves the modelview
+// matrix current.
+void setProjection();
 void drawScene(DrawPath path = DrawPath::Buffered);  // clear, camera, light, navigation, flags, buildings
 void drawBuildings(DrawPath path = DrawPath::Buffered);  // every building of the global list, in order
 // One list drawn as one building, under whatever matrices are in force

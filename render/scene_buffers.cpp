@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,10 +183,15 @@ size_t buildRecords()
     std::map<std::string, unsigned> slots;
     const std::string defaultName = DEFAULT_TEXTURE;
     size_t vertices = 0;
+    size_t notFinite = 0;  // components with no place in the world: never drawn
     for (const Building& building : buildings) {
         BoxGroup group{cache.components.size(), 0, {INFINITY, INFINITY, INFINITY,
                                                      -INFINITY, -INFINITY, -INFINITY}};
         for (const BuildingComponent& c : building.components) {
+            if (!isFinite(c)) {
+                ++notFinite;
+                continue;
+            }
             const std::string& name = c.texture.empty() ? defaultName : c.texture;
             auto slot = slots.find(name);
             if (slot == slots.end()) {
@@ -211,6 +217,8 @@ size_t buildRecords()
         group.end = cache.components.size();
         cache.groups.push_back(group);
     }
+    if (notFinite > 0)
+        std::cout << notFinite << " components are not finite numbers and are not drawn" << std::endl;
     return vertices;
 }
 
@@ -245,6 +253,8 @@ bool fillBuffer(size_t vertices)
     BoxVertex box[BOX_VERTICES];
     for (const Building& b : buildings)
         for (const BuildingComponent& c : b.components) {
+            if (!isFinite(c))
+                continue;
             boxVertices(c, b.bounds, box);
             for (int face = 0; face < BOX_FACES; ++face)
                 if (boxFaceHasArea(c, face))

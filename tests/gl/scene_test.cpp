@@ -365,6 +365,42 @@ TEST_F(SceneTest, FlatComponentInFlatBuildingDrawsWithFiniteCoordinates)
     EXPECT_GT(frame.count(&Pixel::isOutline), 200);
 }
 
+// Generate Prog draws under the last frame's matrices; after a frame with
+// the glow (drawn into its 4:3 target) they must fit the window again.
+TEST_F(SceneTest, FrameWithGlowLeavesTheWindowsProjection)
+{
+    showCube();
+    glowOn = true;
+    setViewport(WIDTH, HEIGHT / 2);
+    renderFrame();
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    EXPECT_NEAR(projection[5] / projection[0], double(WIDTH) / (HEIGHT / 2), 1e-4);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+}
+
+TEST_F(SceneTest, ComponentsThatAreNotFiniteAreLeftOutWithOneLine)
+{
+    showCube();
+    const Frame cubeAlone = draw();
+    BuildingComponent lost = box(-10, 0, -10, 20, 20, 20), huge = box(0, 0, 0, 1, 1, 1);
+    lost.position[1] = NAN;
+    huge.position[0] = 3e38f;
+    huge.size[0] = 3e38f;  // the far corner overflows, and with it the texture spread
+    buildings.clear();
+    buildings.emplace_back(std::vector<BuildingComponent>{lost, box(-10, 0, -10, 20, 20, 20), huge});
+    testing::internal::CaptureStdout();
+    const Frame withOthers = draw();
+    draw();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "2 components are not finite numbers and are not drawn\n");
+    EXPECT_EQ(withOthers.bytes, cubeAlone.bytes);
+    renderFrame(DrawPath::Immediate);
+    EXPECT_EQ(readFrame().bytes, cubeAlone.bytes);
+}
+
 namespace {
 
 struct FeedbackVertex {

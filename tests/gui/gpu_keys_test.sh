@@ -29,6 +29,18 @@ wait_for_canvas "the card's building is not drawn" drawn_more_than 1000
 press g
 wait_for_prefix "Generated components: 828 in "
 
+# A graphics-card key right after a resize, before a frame makes the GL
+# context current again: the shader is built all the same.
+mark_console
+xdotool windowsize "$WINDOW" 720 540 windowfocus "$WINDOW" key 5
+wait_for_line "Generating the shader"
+sleep 1
+[ "$(new_lines | wc -l)" = 3 ] && [ -z "$(new_lines | tail -n +2 | tr -d '\n')" ] ||
+    fail "key 5 after a resize prints: $(new_lines)"
+mark_console
+press s
+wait_for_prefix "Generated components: 23 in "
+
 n=$(line_count)
 press 9
 wait_for_prefix "Average times: " 60
