@@ -118,6 +118,9 @@ int runGenerate(const GenerateOptions& options)
         exportMs += tickCount() - start;
         std::printf("Exported %lu components to %s\n", writer->components(), options.output.c_str());
         std::printf("Wrote %llu bytes in %u ms\n", writer->bytes(), exportMs);
+        if (writer->notFinite() > 0)
+            std::printf("%lu components are not finite numbers and were not exported\n",
+                        writer->notFinite());
     }
     if (picture)
         return savePicture(options.picture);

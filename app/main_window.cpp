@@ -70,9 +70,12 @@ void openGrammar(const std::string& path)
 void exportShown(const std::string& path)
 {
     const ExportResult result = exportScene(buildings, path);
-    if (result.written)
+    if (result.written) {
         std::printf("Exported %lu components to %s\n", result.components, path.c_str());
-    else
+        if (result.notFinite > 0)
+            std::printf("%lu components are not finite numbers and were not exported\n",
+                        result.notFinite);
+    } else
         std::printf("Not exported: %s\n", result.error.c_str());
 }
 

@@ -66,6 +66,7 @@ public:
     {
         const LotMesh mesh = buildLotMesh(building);
         componentCount += mesh.componentCount;
+        notFiniteCount += mesh.notFinite;
 
         tinygltf::Node lot;
         lot.name = lotName(mesh.lot);

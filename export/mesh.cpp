@@ -108,11 +108,15 @@ LotMesh buildLotMesh(const Building& building)
     LotMesh mesh;
     mesh.lot[0] = building.lot[0];
     mesh.lot[1] = building.lot[1];
-    mesh.componentCount = building.components.size();
 
     std::map<std::string, std::size_t> symbolIndex;
     for (std::size_t id = 0; id < building.components.size(); ++id) {
         const BuildingComponent& c = building.components[id];
+        if (!isFinite(c)) {
+            ++mesh.notFinite;  // no place in the world, and no number a file can hold
+            continue;
+        }
+        ++mesh.componentCount;
         auto [entry, added] = symbolIndex.emplace(exportSymbol(c), mesh.symbols.size());
         if (added) {
             mesh.symbols.emplace_back();

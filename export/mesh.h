@@ -54,6 +54,7 @@ const std::string& exportSymbol(const BuildingComponent& component);
 struct LotMesh {
     int lot[2] = {-1, -1};  // grid indices of a city lot; -1 for a lone building
     std::size_t componentCount = 0;
+    std::size_t notFinite = 0;  // components left out: not finite numbers (isFinite)
     std::vector<SymbolMesh> symbols;
 
     std::size_t quadCount() const;

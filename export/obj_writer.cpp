@@ -41,6 +41,7 @@ public:
     {
         const LotMesh mesh = buildLotMesh(building);
         componentCount += mesh.componentCount;
+        notFiniteCount += mesh.notFinite;
         out += "o " + lotName(mesh.lot) + "\n";
         for (const SymbolMesh& symbol : mesh.symbols) {
             if (symbol.primitives.empty())

@@ -71,6 +71,7 @@ ExportResult exportScene(const std::vector<Building>& buildings, const std::stri
         writer->addLot(building);
     result.written = writer->finish(result.error);
     result.components = writer->components();
+    result.notFinite = writer->notFinite();
     result.bytes = writer->bytes();
     return result;
 }

@@ -37,10 +37,12 @@ public:
     virtual bool finish(std::string& error) = 0;
 
     unsigned long components() const { return componentCount; }
+    unsigned long notFinite() const { return notFiniteCount; }  // components left out
     unsigned long long bytes() const { return byteCount; }  // in all files, after finish
 
 protected:
     unsigned long componentCount = 0;
+    unsigned long notFiniteCount = 0;
     unsigned long long byteCount = 0;
 };
 
@@ -53,6 +55,7 @@ struct ExportResult {
     bool written = false;
     std::string error;             // valid when !written
     unsigned long components = 0;
+    unsigned long notFinite = 0;   // components left out: not finite numbers
     unsigned long long bytes = 0;  // in all files written
 };
 ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path);

@@ -203,3 +203,20 @@ TEST(MeshTest, LotNames)
 }
 
 }  // namespace
+
+TEST(LotMesh, ComponentsThatAreNotFiniteNumbersAreLeftOutAndCounted)
+{
+    BuildingComponent lost = box(0, NAN, 0, 1, 1, 1), far = box(3e38f, 0, 0, 3e38f, 1, 1),
+                      turned = box(0, 0, 0, 1, 1, 1);
+    turned.rotation[1] = INFINITY;
+    const LotMesh mesh = buildLotMesh(Building({lost, box(0, 0, 0, 2, 2, 2), far, turned}));
+    EXPECT_EQ(mesh.componentCount, 1u);
+    EXPECT_EQ(mesh.notFinite, 3u);
+    ASSERT_EQ(mesh.symbols.size(), 1u);
+    EXPECT_EQ(mesh.symbols[0].componentCount, 1u);
+    const Range range = rangeOf(mesh);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_FLOAT_EQ(range.low[k], 0) << k;
+        EXPECT_FLOAT_EQ(range.high[k], 2) << k;
+    }
+}
