@@ -28,6 +28,15 @@ run generate --seed 7 --city grammars/townhouse.grammar
 [ "$STATUS" = 0 ] || fail "--city exits with $STATUS"
 grep -qE '^Generated [0-9]+ components on 36 lots in [0-9]+ ms$' "$WORK/out" || fail "city summary: $(cat "$WORK/out")"
 
+# Components that are not finite numbers are left out of an export, and said.
+echo '1: lot -> Subdiv(X, 5, 1 / 0) { a | b } end' >"$WORK/parts.grammar"
+run generate -o "$WORK/parts.obj" "$WORK/parts.grammar"
+[ "$STATUS" = 0 ] || fail "an export with infinite parts exits with $STATUS: $(cat "$WORK/err")"
+grep -qx "Exported 1 components to $WORK/parts.obj" "$WORK/out" &&
+    grep -qx "1 components are not finite numbers and were not exported" "$WORK/out" ||
+    fail "an export with infinite parts says: $(cat "$WORK/out")"
+! grep -qiwE 'inf|nan' "$WORK/parts.obj" || fail "the OBJ file holds a number that is not finite"
+
 # -o writes the format of the extension; the same seed gives the same bytes.
 for name in city.glb city.gltf city.obj; do
     for folder in first second; do
