@@ -15,12 +15,14 @@
 namespace {
 
 const char WINDOW_USAGE[] =
-    "Usage: marrowick [--seed N] [GRAMMAR] [toolkit options]\n"
+    "Usage: marrowick [--seed N] [--watch] [GRAMMAR] [toolkit options]\n"
     "       marrowick generate [options] GRAMMAR   (see marrowick generate --help)\n"
     "Grows 3-D buildings from a shape grammar and shows them in a window.\n"
     "\n"
     "Options:\n"
     "  --seed N     seed the random generator with N (0 to 4294967295) instead of the time\n"
+    "  --watch      reload the grammar whenever its file is saved and generate again\n"
+    "               (Tools > Reload on Save)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "  GRAMMAR      grammar file loaded at start-up, as File > Load Grammar does\n"
@@ -258,6 +260,7 @@ CommandLine parseWindow(int argc, char** argv)
     bool help = false, version = false;
     app.add_flag("--help", help);
     app.add_flag("--version", version);
+    app.add_flag("--watch", options.watch);
     SeedText seed;
     seed.addTo(app);
     CLI::Option* grammar = app.add_option("GRAMMAR", options.grammar);

@@ -1,5 +1,5 @@
 // The program's command line, parsed with CLI11. Without a subcommand it
-// starts the window:  marrowick [--seed N] [GRAMMAR] [toolkit options].
+// starts the window:  marrowick [--seed N] [--watch] [GRAMMAR] [toolkit options].
 // A subcommand, named as the first argument, runs without a window:
 //   marrowick generate [options] GRAMMAR
 // A new subcommand adds its options struct, a Command and a row to the
@@ -17,6 +17,7 @@ struct SeedOption {
 
 struct WindowOptions {
     SeedOption seed;
+    bool watch = false;              // Reload on Save from the start
     bool grammarGiven = false;
     std::string grammar;             // loaded at start-up; valid when grammarGiven
     std::vector<char*> toolkitArgs;  // program name, the toolkit's options, then a null

@@ -1,4 +1,5 @@
 // Process entry: the command line, then the window or a subcommand.
+#include "app/authoring.h"
 #include "app/command_line.h"
 #include "app/generate.h"
 #include "app/main_window.h"
@@ -15,6 +16,7 @@ int runWindow(WindowOptions& options)
 {
     seedRandom(options.seed.given ? options.seed.value : static_cast<unsigned>(std::time(nullptr)));
     fillOperationTable();
+    installAuthoringTools();
 
     FXApp application("Marrowick", "Quillane");
     int toolkitArgc = static_cast<int>(options.toolkitArgs.size()) - 1;
@@ -23,6 +25,8 @@ int runWindow(WindowOptions& options)
     application.create();
     if (options.grammarGiven)
         openGrammar(options.grammar);
+    if (options.watch)
+        switchReloadOnSave(true);
     return application.run();
 }
 

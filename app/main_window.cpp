@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
+#include "app/authoring.h"
 #include "engine/commands.h"
+#include "engine/grammar_watch.h"
 #include "engine/engine_state.h"
 #include "engine/view_state.h"
 #include "export/scene_writer.h"
@@ -108,6 +110,9 @@ FXDEFMAP(MainWindow) MainWindowMap[] = {
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GENERATE_PROG,     MainWindow::deriveProgressive),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LEARNING,          MainWindow::onCmdLearning),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_EXPORT,            MainWindow::onCmdExport),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_RELOAD_ON_SAVE,    MainWindow::onCmdReloadOnSave),
+    FXMAPFUNC(SEL_UPDATE,              MainWindow::ID_RELOAD_ON_SAVE,    MainWindow::onUpdReloadOnSave),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_RULE_STATISTICS,   MainWindow::onCmdRuleStatistics),
 };
 // clang-format on
 
@@ -184,6 +189,8 @@ void MainWindow::buildMenus()
     new FXMenuCommand(fileMenu, "&Quit\tCtl-Q", nullptr, getApp(), FXApp::ID_QUIT);
 
     toolsMenu = new FXMenuPane(this);
+    new FXMenuCheck(toolsMenu, "&Reload on Save", this, ID_RELOAD_ON_SAVE);
+    new FXMenuCommand(toolsMenu, "Rule &Statistics", nullptr, this, ID_RULE_STATISTICS);
 
     helpMenu = new FXMenuPane(this);
     new FXMenuCommand(helpMenu, "&About...", nullptr, this, ID_ABOUT);
@@ -331,6 +338,7 @@ long MainWindow::onTimeout(FXObject*, FXSelector, void*)
 long MainWindow::onFrame(FXObject*, FXSelector, void*)
 {
     const unsigned start = tickCount();
+    pollGrammarFile(start);
     canvas->makeCurrent();
     renderFrame();
     if (glVisual->isDoubleBuffer())
@@ -405,5 +413,24 @@ long MainWindow::onCmdLearning(FXObject* sender, FXSelector, void*)
 {
     relabel(sender, "Disable Learning", "Enable Learning");
     learningEnabled = !learningEnabled;
+    return 1;
+}
+
+long MainWindow::onCmdReloadOnSave(FXObject*, FXSelector, void*)
+{
+    switchReloadOnSave(!reloadOnSave());
+    return 1;
+}
+
+// The check mark follows the setting, which --watch may have turned on.
+long MainWindow::onUpdReloadOnSave(FXObject* sender, FXSelector, void*)
+{
+    sender->handle(this, FXSEL(SEL_COMMAND, reloadOnSave() ? ID_CHECK : ID_UNCHECK), nullptr);
+    return 1;
+}
+
+long MainWindow::onCmdRuleStatistics(FXObject*, FXSelector, void*)
+{
+    showRuleStatistics();
     return 1;
 }

@@ -30,7 +30,7 @@ private:
     FXDockSite* rightDock;
     FXMenuBar* menuBar;              // ours to delete
     FXMenuPane* fileMenu;            // ours to delete
-    FXMenuPane* toolsMenu;           // empty; ours to delete
+    FXMenuPane* toolsMenu;           // Reload on Save, Rule Statistics; ours to delete
     FXMenuPane* helpMenu;            // ours to delete
     FXGLCanvas* canvas;              // ours to delete, before its visual
     FXGLVisual* glVisual;            // double-buffered; ours to delete
@@ -61,6 +61,8 @@ public:
         ID_GENERATE_PROG,
         ID_LEARNING,
         ID_EXPORT,
+        ID_RELOAD_ON_SAVE,
+        ID_RULE_STATISTICS,
         ID_LAST
     };
 
@@ -87,6 +89,9 @@ public:
     long deriveProgressive(FXObject*, FXSelector, void*);
     long onCmdLearning(FXObject*, FXSelector, void*);
     long onCmdExport(FXObject*, FXSelector, void*);
+    long onCmdReloadOnSave(FXObject*, FXSelector, void*);
+    long onUpdReloadOnSave(FXObject*, FXSelector, void*);
+    long onCmdRuleStatistics(FXObject*, FXSelector, void*);
 
     explicit MainWindow(FXApp* application);
     virtual void create();

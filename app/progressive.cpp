@@ -19,6 +19,7 @@
 // grammar.
 long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
 {
+    beginGeneration(BUILDING_GENERATION);
     BuildingComponent axiom = makeLot(0, 0, 0);
     buildings.clear();
     std::vector<BuildingComponent> final;

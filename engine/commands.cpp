@@ -3,6 +3,8 @@
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
 #include "engine/learning_export.h"
+#include "engine/random.h"
+#include "engine/rule_statistics.h"
 #include "engine/view_state.h"
 #include "grammar/loader.h"
 
@@ -10,6 +12,7 @@
 #include <iostream>
 
 std::string grammarFileName;
+GenerationRecord lastGeneration;
 static KeyHandler installed[256] = {};
 
 void installKeyHandler(char key, KeyHandler handler)
@@ -24,8 +27,31 @@ unsigned tickCount()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void beginGeneration(GenerationKind kind, bool onProcessor)
+{
+    lastGeneration = GenerationRecord{kind, currentSeed()};
+    if (ruleStatistics) {
+        ruleStatistics->start(loadedGrammar, grammarFileName,
+                              kind == CITY_GENERATION ? "city of " + std::to_string(cityGridSize * cityGridSize) + " lots"
+                                                      : "building");
+        ruleStatistics->onProcessor = onProcessor;
+    }
+}
+
+void regenerate()
+{
+    if (lastGeneration.kind == NO_GENERATION)
+        return;
+    seedRandom(lastGeneration.seed);
+    if (lastGeneration.kind == CITY_GENERATION)
+        generateCity();
+    else
+        generateBuilding();
+}
+
 void generateBuilding()
 {
+    beginGeneration(BUILDING_GENERATION);
     const unsigned start = tickCount();
     const BuildingComponent axiom = makeLot(0, 0, 0);
     buildings.clear();
@@ -43,6 +69,7 @@ BuildingComponent cityLot(int i, int j)
 // Lot (i, j) lies at ((i - 2) * 35, 0, (j - 2) * 35); buildings are i-major.
 void generateCity()
 {
+    beginGeneration(CITY_GENERATION);
     buildings.clear();
     std::cout << "Generating city...\n";
     const unsigned start = tickCount();

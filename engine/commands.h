@@ -28,6 +28,24 @@ void generateCity();      // key 'c'
 // The axiom of city lot (i, j), 0 <= i, j < cityGridSize: i along x, j along z.
 BuildingComponent cityLot(int i, int j);
 
+// What the last generation command showed, and the seed it started from, so
+// that it can be made again with another grammar and the same draws.
+enum GenerationKind { NO_GENERATION, BUILDING_GENERATION, CITY_GENERATION };
+struct GenerationRecord {
+    GenerationKind kind = NO_GENERATION;
+    unsigned seed = 0;  // currentSeed() when it started
+};
+extern GenerationRecord lastGeneration;
+
+// Called by every generation command as it starts: records it, and restarts
+// the rule statistics when they are kept. onProcessor false: a graphics-card
+// run, which the statistics cannot follow.
+void beginGeneration(GenerationKind kind, bool onProcessor = true);
+
+// The last building or city again, from the seed it started with; nothing
+// when nothing was generated yet.
+void regenerate();
+
 // Keys '8' and '9': 50 runs of key ' ' or 's', then the two average lines.
 void benchmarkKey(char key);
 

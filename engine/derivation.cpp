@@ -4,6 +4,7 @@
 #include "engine/expression.h"
 #include "engine/operations.h"
 #include "engine/random.h"
+#include "engine/rule_statistics.h"
 
 #include <cstring>
 #include <iostream>
@@ -28,11 +29,11 @@ static void finishDerivation()
                   << derivationLimits.scopeStack << " entries\n";
 }
 
-void applyRule(const GrammarRule& rule, BuildingComponent& comp,
-               std::vector<BuildingComponent>& active)
+int applyRule(const GrammarRule& rule, BuildingComponent& comp,
+              std::vector<BuildingComponent>& active)
 {
     if (!rule.actionLists)
-        return;
+        return -1;
     const ActionListSet& set = *rule.actionLists;
     const int listCount = set.listCount < MAX_ALTERNATIVES ? set.listCount : MAX_ALTERNATIVES;
     int chosen = 0;
@@ -50,12 +51,13 @@ void applyRule(const GrammarRule& rule, BuildingComponent& comp,
             }
         }
         if (chosen < 0)
-            return;
+            return -1;
     }
     const ActionList& list = set.lists[chosen];
     const int actionCount = list.actionCount < MAX_ACTIONS ? list.actionCount : MAX_ACTIONS;
     for (int a = 0; a < actionCount; ++a)
         applyAction(list.actions[a], comp, active);
+    return chosen;
 }
 
 void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
@@ -63,6 +65,8 @@ void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
 {
     if (active.empty())
         return;
+    RuleStatistics* const statistics = ruleStatistics;
+    const int maker = statistics ? statistics->takeMaker(active.size()) : -1;
     BuildingComponent comp = std::move(active.back());
     active.pop_back();
     currentComponent = &comp;
@@ -79,12 +83,18 @@ void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
             continue;
         if (rule.requirement.count != 0 && !(evaluate(rule.requirement) > 0.0f))
             continue;
-        applyRule(rule, comp, active);
+        const size_t before = active.size();
+        const int chosen = applyRule(rule, comp, active);
         matched = true;
+        if (statistics)
+            statistics->noteApplied(i, chosen, active.size() - before);
     }
     currentComponent = nullptr;
-    if (!matched)
+    if (!matched) {
+        if (statistics)
+            statistics->noteFinished(maker, comp.symbol);
         final.push_back(std::move(comp));
+    }
 
     ++rewrites;
     if (rewrites >= derivationLimits.rewrites && !active.empty()) {

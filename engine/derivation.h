@@ -11,9 +11,10 @@
 // stops with one line on standard output and keeps what was finished.
 std::vector<BuildingComponent> derive(const Grammar& grammar, const BuildingComponent& axiom);
 
-// Choose and run one alternative of a rule on comp.
-void applyRule(const GrammarRule& rule, BuildingComponent& comp,
-               std::vector<BuildingComponent>& active);
+// Choose and run one alternative of a rule on comp. Returns the alternative
+// run (0 for a rule that draws nothing), or -1 when the draw chose none.
+int applyRule(const GrammarRule& rule, BuildingComponent& comp,
+              std::vector<BuildingComponent>& active);
 
 // One rewrite step: pop the top of active, apply every matching rule or move
 // it to final. The progressive generation drives the loop with this.

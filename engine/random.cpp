@@ -14,3 +14,8 @@ int nextRandom()
     state = state * 1103515245u + 12345u;
     return static_cast<int>((state >> 16) & RANDOM_MAX);
 }
+
+unsigned currentSeed()
+{
+    return state;
+}

@@ -7,3 +7,7 @@ constexpr int RANDOM_MAX = 32767;
 
 void seedRandom(unsigned seed);
 int nextRandom();  // 0 to RANDOM_MAX
+
+// The seed that continues the sequence from here: seedRandom(currentSeed())
+// changes nothing, and seeding with it later replays the draws from now on.
+unsigned currentSeed();

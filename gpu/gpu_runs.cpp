@@ -249,6 +249,7 @@ void runGpuBuilding()
     if (!haveFeedbackProgram())
         return;
     std::cout << "Generating building using shader" << std::endl;
+    beginGeneration(BUILDING_GENERATION, false);
     unsigned start = startTiming();
     writeStartRecords({startRecord(0, 0, 0)});
     feedbackProgram->use();
@@ -271,6 +272,7 @@ void runGpuCity()
     if (!haveFeedbackProgram())
         return;
     std::cout << "Generating city using shader" << std::endl;
+    beginGeneration(CITY_GENERATION, false);
     unsigned start = startTiming();
     const int lots = cityGridSize * cityGridSize;
     const int side = int(std::sqrt(double(lots)));

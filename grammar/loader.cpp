@@ -3,16 +3,21 @@
 
 #include "engine/commands.h"
 #include "engine/input_file.h"
+#include "grammar/check.h"
+#include "grammar/diagnostics.h"
 #include "grammar/parser.h"
 #include "grammar/scanner.h"
 
 #include <cstdio>
 
-bool loadGrammar(const std::string& path, bool verbose)
+namespace {
+
+// The file read whole and bounded first: the scanner would end the process
+// on a read error (a folder), block on a pipe, or eat a device without end.
+// False after the line that says why it cannot be read.
+bool readWhole(const std::string& path, InputFile& input)
 {
-    // Read whole and bounded first: the scanner would end the process on a
-    // read error (a folder), block on a pipe, or eat a device without end.
-    const InputFile input = readInputFile(path);
+    input = readInputFile(path);
     if (input.problem == InputProblem::Missing) {
         std::printf("File not found.\n");
         return false;
@@ -21,19 +26,56 @@ bool loadGrammar(const std::string& path, bool verbose)
         std::printf("Cannot read %s: %s\n", path.c_str(), describeProblem(input).c_str());
         return false;
     }
-    grammarFileName = path;
-    clearGrammar();
-    std::FILE* file = fmemopen(const_cast<char*>(input.text.data()), input.text.size(), "r");
-    scannerNotes = verbose;
-    const bool loaded = file && parseGrammar(file, loadedGrammar) == PARSE_OK;
-    scannerNotes = true;
-    if (!loaded)
-        std::printf("Error in parsing\n");
-    else if (verbose)
-        printGrammar(loadedGrammar);
+    return true;
+}
+
+// Parse the text into result. A failure has printed the parser's own line;
+// "Error in parsing" follows, then where the file went wrong.
+bool parseText(const std::string& path, const std::string& text, Grammar& result)
+{
+    std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    ParseError error{};
+    const bool parsed = file && parseGrammar(file, result, &error) == PARSE_OK;
     if (file)
         std::fclose(file);
+    if (!parsed) {
+        std::printf("Error in parsing\n");
+        if (file)
+            printLocated(path, error.at, error.what, sourceLines(text));
+    }
+    return parsed;
+}
+
+}  // namespace
+
+bool loadGrammar(const std::string& path, bool verbose)
+{
+    InputFile input;
+    if (!readWhole(path, input))
+        return false;
+    grammarFileName = path;
+    clearGrammar();
+    scannerNotes = verbose;
+    const bool loaded = parseText(path, input.text, loadedGrammar);
+    scannerNotes = true;
+    if (loaded && verbose) {
+        printGrammar(loadedGrammar);
+        if (checkAfterLoad)
+            printWarnings(path, checkGrammar(loadedGrammar, *checkAfterLoad, scannedStrays()),
+                          sourceLines(input.text));
+    }
     return loaded;
+}
+
+bool readGrammarFile(const std::string& path, Grammar& result, std::vector<std::string>& lines,
+                     std::vector<StrayCharacter>& strays)
+{
+    InputFile input;
+    if (!readWhole(path, input) || !parseText(path, input.text, result))
+        return false;
+    lines = sourceLines(input.text);
+    strays = scannedStrays();
+    return true;
 }
 
 void clearGrammar()

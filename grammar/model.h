@@ -44,6 +44,13 @@ enum OperandKind {
     Variable = 3         // identifier: scope or grammar variable, or a word such as an axis
 };
 
+// A place in a grammar file: 1-based line and column, a column counting
+// characters (a tab is one). Line 0 means the record was not read from a file.
+struct SourcePos {
+    int line;
+    int column;
+};
+
 struct OperationCall;
 
 struct ExprToken {
@@ -57,6 +64,7 @@ struct ExprToken {
 struct Expression {
     ExprToken tokens[MAX_TOKENS];  // postfix order: both operands before their operator
     int count;                     // 0 to MAX_TOKENS; 0 means empty
+    SourcePos at;                  // where the expression's first operand is written
 };
 
 struct OperationCall {
@@ -64,17 +72,20 @@ struct OperationCall {
     Expression params[MAX_PARAMS]; // in written order
     int NumParams;                 // 0 to MAX_PARAMS
     int attributeIndex;            // attribute site; valid only when ID == OP_RAND
+    SourcePos at;                  // the keyword
 };
 
 struct Action : OperationCall {
     char successors[MAX_SUCCESSORS][SUCCESSOR_SIZE];  // names between the braces
     int NumRep;                                       // 0 when written without braces
+    SourcePos successorAt[MAX_SUCCESSORS];            // where each name is written
 };
 
 struct ActionList {
     Action actions[MAX_ACTIONS];
     int actionCount;    // 1 to MAX_ACTIONS
     float probability;  // cumulative over this and all earlier alternatives; 0 when unwritten
+    SourcePos at;       // its written probability, else its first action
 };
 
 struct ActionListSet {
@@ -87,6 +98,7 @@ struct GrammarRule {
     char predecessor[NAME_SIZE];  // symbol rewritten; exact, case-sensitive match
     Expression requirement;       // count 0 when the rule has none
     ActionListSet* actionLists;   // owned; one set per rule (about a quarter megabyte)
+    SourcePos at;                 // the predecessor name
 };
 
 struct Grammar {

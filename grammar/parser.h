@@ -4,6 +4,7 @@
 #include "grammar/model.h"
 
 #include <cstdio>
+#include <string>
 
 // Parse results; the values are the parser's exit codes.
 enum ParseResult {
@@ -12,9 +13,17 @@ enum ParseResult {
     PARSE_STACK_EXHAUSTED = 2
 };
 
+// Where a parse failed and what was wrong there, e.g. "unexpected number,
+// expecting ',' or ')'" or "too many rules (limit is 80)".
+struct ParseError {
+    SourcePos at;
+    std::string what;
+};
+
 // Parse the grammar file `input` from where it stands, up to and including
 // its "end"; nothing after "end" is read. On success `result` (which must be
-// empty) receives the rules; on failure it stays empty and the reason has
-// been printed as one line. Random choices take attribute indices from
-// attributeCount as they are read, also in a parse that fails later.
-int parseGrammar(std::FILE* input, Grammar& result);
+// empty) receives the rules; on failure it stays empty, the reason has been
+// printed as one line, and `error`, when given, receives the place. Random
+// choices take attribute indices from attributeCount as they are read, also
+// in a parse that fails later.
+int parseGrammar(std::FILE* input, Grammar& result, ParseError* error = nullptr);

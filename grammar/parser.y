@@ -11,10 +11,12 @@
 #include "grammar/scanner.h"
 #include "engine/engine_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #define yylex nextToken
 
@@ -24,36 +26,55 @@
 #define YYMAXDEPTH 10000
 
 static Grammar* parseResult;  /* receives the rules of the "end" production */
+static ParseError* parseError; /* receives the place of a failure; may be null */
 
-/* "syntax error" and "memory exhausted". */
+static SourcePos place(const YYLTYPE& location)
+{
+    return SourcePos{location.first_line, location.first_column};
+}
+
+/* Every failure goes through here: the one line the failure always printed
+ * ("syntax error", "memory exhausted", a capacity line), and for the caller
+ * the place and what went wrong there. */
+static void fail(const YYLTYPE& location, const std::string& line, const std::string& detail)
+{
+    std::printf("%s\n", line.c_str());
+    if (parseError)
+        *parseError = ParseError{place(location), detail};
+}
+
+/* Only "memory exhausted" arrives here, at the token being read: syntax
+ * errors go to yyreport_syntax_error. */
 static void yyerror(const char* message)
 {
-    std::printf("%s\n", message);
+    fail(yylloc, message, "parentheses nested too deeply");
 }
 
 /* The one form of every capacity message: "too many rules (limit is 80)",
  * "name too long: facade_with_balcony (limit is 15 characters)". */
-static void limitError(const std::string& what, int limit, const char* unit = "")
+static void limitError(const YYLTYPE& location, const std::string& what, int limit, const char* unit = "")
 {
-    std::printf("%s (limit is %d%s)\n", what.c_str(), limit, unit);
+    const std::string line = what + " (limit is " + std::to_string(limit) + unit + ")";
+    fail(location, line, line);
 }
 
 /* Copy an identifier into a name field of `size` bytes, or report it. */
-static bool copyName(char* field, int size, const char* name)
+static bool copyName(char* field, int size, const char* name, const YYLTYPE& location)
 {
     if (std::strlen(name) >= static_cast<size_t>(size)) {
-        limitError(std::string("name too long: ") + name, size - 1, " characters");
+        limitError(location, std::string("name too long: ") + name, size - 1, " characters");
         return false;
     }
     std::strcpy(field, name);
     return true;
 }
 
-/* left := left right op, moving the tokens (and their call copies) of right. */
-static bool appendOperator(Expression& left, Expression& right, char op)
+/* left := left right op, moving the tokens (and their call copies) of right;
+ * the operator is written at `location`. */
+static bool appendOperator(Expression& left, Expression& right, char op, const YYLTYPE& location)
 {
     if (left.count + right.count + 1 > MAX_TOKENS) {
-        limitError("too many tokens in an expression", MAX_TOKENS);
+        limitError(location, "too many tokens in an expression", MAX_TOKENS);
         return false;
     }
     for (int i = 0; i < right.count; ++i)
@@ -65,9 +86,9 @@ static bool appendOperator(Expression& left, Expression& right, char op)
     return true;
 }
 
-static Expression* binary(Expression* left, Expression* right, char op)
+static Expression* binary(Expression* left, Expression* right, char op, const YYLTYPE& location)
 {
-    bool ok = appendOperator(*left, *right, op);
+    bool ok = appendOperator(*left, *right, op, location);
     releaseExpression(*right);
     delete right;
     if (ok)
@@ -77,11 +98,12 @@ static Expression* binary(Expression* left, Expression* right, char op)
     return nullptr;
 }
 
-static Expression* operand(int kind)
+static Expression* operand(int kind, const YYLTYPE& location)
 {
     Expression* e = new Expression();
     e->count = 1;
     e->tokens[0].kind = kind;
+    e->at = place(location);
     return e;
 }
 
@@ -102,15 +124,17 @@ static Action* withCall(Action* action, OperationCall* call)
 /* A rule from its parts, which it takes over; null after a message when the
  * predecessor name is too long. The rule's choice is numbered last, after
  * every rand inside it. */
-static GrammarRule* makeRule(char* name, Expression* requirement, ActionListSet* alternatives)
+static GrammarRule* makeRule(char* name, const YYLTYPE& nameLocation, Expression* requirement,
+                             ActionListSet* alternatives)
 {
     GrammarRule* rule = new GrammarRule();
     rule->actionLists = alternatives;
+    rule->at = place(nameLocation);
     if (requirement) {
         rule->requirement = *requirement;
         delete requirement;
     }
-    bool named = copyName(rule->predecessor, NAME_SIZE, name);
+    bool named = copyName(rule->predecessor, NAME_SIZE, name, nameLocation);
     std::free(name);
     if (!named) {
         releaseRule(*rule);
@@ -129,9 +153,15 @@ static void releaseGrammar(Grammar* grammar)
     delete grammar;
 }
 
-#define BINARY(result, left, right, op) \
-    do { if (!((result) = binary((left), (right), (op)))) YYABORT; } while (0)
+#define BINARY(result, left, right, op, location) \
+    do { if (!((result) = binary((left), (right), (op), (location)))) YYABORT; } while (0)
 }
+
+/* Syntax errors are worded here: "syntax error" as always, and for the
+ * located line what was found and what the parser expected instead. */
+%define parse.error custom
+%locations
+
 
 %union {
     int id;                  /* OPERATION: operation id */
@@ -186,7 +216,7 @@ grammarFile
 ruleList
     : ruleList rule {
           if ($1->ruleCount == MAX_RULES) {
-              limitError("too many rules", MAX_RULES);
+              limitError(@2, "too many rules", MAX_RULES);
               releaseGrammar($1);
               releaseRule(*$2);
               delete $2;
@@ -204,10 +234,10 @@ ruleList
  * The leading number is required and otherwise ignored. */
 rule
     : NUMBER ':' IDENTIFIER ARROW alternatives {
-          if (!($$ = makeRule($3, nullptr, $5))) YYABORT;
+          if (!($$ = makeRule($3, @3, nullptr, $5))) YYABORT;
       }
     | NUMBER ':' IDENTIFIER ':' expression ARROW alternatives {
-          if (!($$ = makeRule($3, $5, $7))) YYABORT;
+          if (!($$ = makeRule($3, @3, $5, $7))) YYABORT;
       }
     ;
 
@@ -217,7 +247,7 @@ rule
 alternatives
     : alternatives ARROW actionSequence ':' NUMBER {
           if ($1->listCount == MAX_ALTERNATIVES) {
-              limitError("too many alternatives", MAX_ALTERNATIVES);
+              limitError(@3, "too many alternatives", MAX_ALTERNATIVES);
               releaseActionListSet(*$1);
               delete $1;
               releaseActionList(*$3);
@@ -228,6 +258,7 @@ alternatives
           list = *$3;
           delete $3;
           list.probability = $5 + $1->lists[$1->listCount - 1].probability;
+          list.at = place(@5);
           ++$1->listCount;
           $$ = $1;
       }
@@ -235,6 +266,7 @@ alternatives
           $$ = new ActionListSet();
           $$->lists[0] = *$1;
           $$->lists[0].probability = $3;
+          $$->lists[0].at = place(@3);
           $$->listCount = 1;
           delete $1;
       }
@@ -242,6 +274,7 @@ alternatives
           $$ = new ActionListSet();
           $$->lists[0] = *$1;
           $$->lists[0].probability = 0.0f;
+          $$->lists[0].at = place(@1);
           $$->listCount = 1;
           delete $1;
       }
@@ -251,7 +284,7 @@ alternatives
 actionSequence
     : actionSequence action {
           if ($1->actionCount == MAX_ACTIONS) {
-              limitError("too many actions", MAX_ACTIONS);
+              limitError(@2, "too many actions", MAX_ACTIONS);
               releaseActionList(*$1);
               delete $1;
               releaseCall(*$2);
@@ -276,19 +309,20 @@ nameList
     : nameList '|' IDENTIFIER {
           bool ok = $1->NumRep < MAX_SUCCESSORS;
           if (!ok)
-              limitError("too many successor names", MAX_SUCCESSORS);
+              limitError(@3, "too many successor names", MAX_SUCCESSORS);
           else
-              ok = copyName($1->successors[$1->NumRep], SUCCESSOR_SIZE, $3);
+              ok = copyName($1->successors[$1->NumRep], SUCCESSOR_SIZE, $3, @3);
           std::free($3);
           if (!ok) { delete $1; YYABORT; }
-          ++$1->NumRep;
+          $1->successorAt[$1->NumRep++] = place(@3);
           $$ = $1;
       }
     | IDENTIFIER {
           $$ = new Action();
-          bool ok = copyName($$->successors[0], SUCCESSOR_SIZE, $1);
+          bool ok = copyName($$->successors[0], SUCCESSOR_SIZE, $1, @1);
           std::free($1);
           if (!ok) { delete $$; YYABORT; }
+          $$->successorAt[0] = place(@1);
           $$->NumRep = 1;
       }
     ;
@@ -299,12 +333,14 @@ call
     : OPERATION '(' paramList ')' {
           $$ = $3;
           $$->ID = $1;
+          $$->at = place(@1);
           if ($1 == OP_RAND)
               $$->attributeIndex = nextAttribute();
       }
     | OPERATION {
           $$ = new OperationCall();
           $$->ID = $1;
+          $$->at = place(@1);
           if ($1 == OP_RAND)
               $$->attributeIndex = nextAttribute();
       }
@@ -314,7 +350,7 @@ call
 paramList
     : paramList ',' expression {
           if ($1->NumParams == MAX_PARAMS) {
-              limitError("too many parameters", MAX_PARAMS);
+              limitError(@3, "too many parameters", MAX_PARAMS);
               releaseCall(*$1);
               delete $1;
               releaseExpression(*$3);
@@ -334,38 +370,113 @@ paramList
  * precedence. */
 expression
     : '(' expression ')'          { $$ = $2; }
-    | expression '*' expression   { BINARY($$, $1, $3, '*'); }
-    | expression '/' expression   { BINARY($$, $1, $3, '/'); }
-    | expression '+' expression   { BINARY($$, $1, $3, '+'); }
-    | expression '-' expression   { BINARY($$, $1, $3, '-'); }
-    | expression '>' expression   { BINARY($$, $1, $3, '>'); }
-    | expression '<' expression   { BINARY($$, $1, $3, '<'); }
-    | expression '=' expression   { BINARY($$, $1, $3, '='); }
-    | expression '!' expression   { BINARY($$, $1, $3, '!'); }
+    | expression '*' expression   { BINARY($$, $1, $3, '*', @2); }
+    | expression '/' expression   { BINARY($$, $1, $3, '/', @2); }
+    | expression '+' expression   { BINARY($$, $1, $3, '+', @2); }
+    | expression '-' expression   { BINARY($$, $1, $3, '-', @2); }
+    | expression '>' expression   { BINARY($$, $1, $3, '>', @2); }
+    | expression '<' expression   { BINARY($$, $1, $3, '<', @2); }
+    | expression '=' expression   { BINARY($$, $1, $3, '=', @2); }
+    | expression '!' expression   { BINARY($$, $1, $3, '!', @2); }
     | operand
     ;
 
 /* operand -> IDENTIFIER | NUMBER "^" | NUMBER | call */
 operand
     : IDENTIFIER {
-          $$ = operand(Variable);
-          bool named = copyName($$->tokens[0].name, NAME_SIZE, $1);
+          $$ = operand(Variable, @1);
+          bool named = copyName($$->tokens[0].name, NAME_SIZE, $1, @1);
           std::free($1);
           if (!named) { delete $$; YYABORT; }
       }
-    | NUMBER '^'  { $$ = operand(RelativeNumber); $$->tokens[0].value = $1; }
-    | NUMBER      { $$ = operand(Number); $$->tokens[0].value = $1; }
-    | call        { $$ = operand(Call); $$->tokens[0].call = $1; }
+    | NUMBER '^'  { $$ = operand(RelativeNumber, @1); $$->tokens[0].value = $1; }
+    | NUMBER      { $$ = operand(Number, @1); $$->tokens[0].value = $1; }
+    | call        { $$ = operand(Call, @1); $$->tokens[0].call = $1; }
     ;
 
 %%
 
-int parseGrammar(std::FILE* input, Grammar& result)
+/* How a token is named in "unexpected X, expecting Y": the words a grammar
+ * author knows, keywords and characters quoted as written. */
+static std::string tokenName(yysymbol_kind_t kind)
+{
+    switch (kind) {
+    case YYSYMBOL_YYEOF: return "end of file";
+    case YYSYMBOL_NUMBER: return "number";
+    case YYSYMBOL_IDENTIFIER: return "name";
+    case YYSYMBOL_OPERATION: return "operation";
+    case YYSYMBOL_END_OF_GRAMMAR: return "'end'";
+    case YYSYMBOL_ARROW: return "'->'";
+    default: return yysymbol_name(kind);
+    }
+}
+
+/* The token found: a character no production knows (";", ".") is named as
+ * itself rather than as an invalid token. */
+static std::string foundName(yysymbol_kind_t kind)
+{
+    if (kind == YYSYMBOL_YYUNDEF && yychar > ' ' && yychar < 127)
+        return std::string("'") + static_cast<char>(yychar) + "'";
+    return tokenName(kind);
+}
+
+static bool isBinaryOperator(yysymbol_kind_t kind)
+{
+    const std::string name = yysymbol_name(kind);
+    return name.size() == 3 && name[0] == '\'' && std::strchr("*/+-<>=!", name[1]);
+}
+
+/* Where a token goes in an "expecting" list: operands first, then the
+ * punctuation around them, then what ends an alternative or the file. */
+static int listingRank(const std::string& name)
+{
+    static const char* const ORDER[] = {"number", "name", "operation", "'('", "','", "')'", "'^'",
+                                        "an operator", "'{'", "'|'", "'}'", "':'", "'->'", "'end'",
+                                        "end of file"};
+    for (size_t i = 0; i < sizeof ORDER / sizeof ORDER[0]; ++i)
+        if (name == ORDER[i])
+            return static_cast<int>(i);
+    return static_cast<int>(sizeof ORDER / sizeof ORDER[0]);
+}
+
+/* "unexpected number, expecting ',' or ')'". The eight binary operators,
+ * when all are possible, read as "an operator". A minus where none can
+ * stand is nearly always a negative number written the usual way. */
+static int yyreport_syntax_error(const yypcontext_t* context)
+{
+    yysymbol_kind_t expected[YYNTOKENS];
+    int count = yypcontext_expected_tokens(context, expected, YYNTOKENS);
+    std::vector<std::string> names;
+    int operators = 0;
+    for (int i = 0; i < count; ++i)
+        operators += isBinaryOperator(expected[i]);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = operators == 8 && isBinaryOperator(expected[i]) ? "an operator"
+                                                                                 : tokenName(expected[i]);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return listingRank(a) < listingRank(b);
+    });
+    const std::string found = foundName(yypcontext_token(context));
+    std::string detail = "unexpected " + found;
+    for (size_t i = 0; i < names.size(); ++i)
+        detail += (i == 0 ? ", expecting " : i + 1 == names.size() ? " or " : ", ") + names[i];
+    if (found == "'-'")
+        detail += " (a negative number is written with ~, as in ~2)";
+    fail(*yypcontext_location(context), "syntax error", detail);
+    return 0;
+}
+
+int parseGrammar(std::FILE* input, Grammar& result, ParseError* error)
 {
     parseResult = &result;
+    parseError = error;
     startScanner(input);
     int status = yyparse();
     stopScanner();
     parseResult = nullptr;
+    parseError = nullptr;
     return status;
 }

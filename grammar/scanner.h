@@ -4,8 +4,11 @@
 // with its value attached, for tests and diagnostics.
 #pragma once
 
+#include "grammar/model.h"
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Token kinds. Single characters are their own code; the word "end" and the
 // arrow "->" travel as the codes of '@' and '~', which no pattern returns as
@@ -37,7 +40,19 @@ struct Token {
     int operation;      // valid for TOKEN_OPERATION
     std::string text;   // valid for TOKEN_IDENTIFIER
     float number;       // valid for TOKEN_NUMBER
+    SourcePos at;       // its first character; for the end of input, just after the last token
 };
 
 // The next token with its value.
 Token scanToken();
+
+// A character that no pattern takes, skipped (and echoed) by the scanner. A
+// UTF-8 character stays whole. Carriage returns and form feeds are line-end
+// matter, not strays.
+struct StrayCharacter {
+    SourcePos at;
+    std::string text;
+};
+
+// The strays of the input since startScanner.
+const std::vector<StrayCharacter>& scannedStrays();

@@ -102,12 +102,15 @@ TEST_F(Loading, FailedLoadLeavesNoGrammarAndTheNextLoadWorks)
     load(good.path());
     ASSERT_EQ(loadedGrammar.ruleCount, 1);
 
-    EXPECT_EQ(load(bad.path()), "syntax error\nError in parsing\n");
+    EXPECT_EQ(load(bad.path()).rfind("syntax error\nError in parsing\n", 0), 0u);
     EXPECT_EQ(loadedGrammar.ruleCount, 0);
     EXPECT_EQ(grammarFileName, bad.path());  // key 'q' reloads it once mended
 
     TempFile tooMany("1: a -> Size {a|b|c|d|e|f|g|h|i|j|k} end");
-    EXPECT_EQ(load(tooMany.path()), "too many successor names (limit is 10)\nError in parsing\n");
+    EXPECT_EQ(load(tooMany.path()), "too many successor names (limit is 10)\nError in parsing\n"
+                                    + tooMany.path() + ":1:35: too many successor names (limit is 10)\n"
+                                    "  1: 1: a -> Size {a|b|c|d|e|f|g|h|i|j|k} end\n"
+                                    "                                       ^\n");
 
     EXPECT_EQ(load(good.path()).rfind("Predecessor: a\n", 0), 0u);
     ASSERT_EQ(loadedGrammar.ruleCount, 1);
@@ -131,7 +134,10 @@ TEST_F(Loading, TextAfterEndIsNeverReadAndDoesNotLeak)
 TEST_F(Loading, TruncatedFileFailsAtEndOfInput)
 {
     TempFile first("1: a -> Size");
-    EXPECT_EQ(load(first.path()), "syntax error\nError in parsing\n");
+    EXPECT_EQ(load(first.path()), "syntax error\nError in parsing\n" + first.path()
+                                      + ":1:13: unexpected end of file, expecting number or 'end'\n"
+                                        "  1: 1: a -> Size\n"
+                                        "                 ^\n");
     TempFile second("1: b -> Comp end");
     load(second.path());
     EXPECT_EQ(loadedGrammar.ruleCount, 1);

@@ -11,8 +11,8 @@ run_without_display() {
 
 run_without_display --help
 [ "$STATUS" = 0 ] || fail "--help exits with $STATUS"
-head -n 1 "$WORK/out" | grep -q '^Usage: marrowick \[--seed N\] \[GRAMMAR\]' || fail "--help: no usage line: $(head -n 1 "$WORK/out")"
-for word in --seed --version "space" "Ctrl+Q"; do
+head -n 1 "$WORK/out" | grep -q '^Usage: marrowick \[--seed N\] \[--watch\] \[GRAMMAR\]' || fail "--help: no usage line: $(head -n 1 "$WORK/out")"
+for word in --seed --watch --version "space" "Ctrl+Q"; do
     grep -qF -- "$word" "$WORK/out" || fail "--help does not mention $word"
 done
 

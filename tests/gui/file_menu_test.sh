@@ -2,9 +2,10 @@
 # The File menu through its accelerators while the canvas has the focus.
 # Load Grammar: the dialog titled "Load Grammar" opens; cancelling changes
 # nothing; a typed path is announced with "Opening " and loaded, its listing
-# printed. Load Rules: its dialog hands the path to the rule loading, which
-# reports a missing file and loads a learner's listing; each time the decision
-# rules button then switches them on, one line says which rules are in force.
+# printed and then the grammar check's warning. Load Rules: its dialog hands
+# the path to the rule loading, which reports a missing file and loads a
+# learner's listing; each time the decision rules button then switches them
+# on, one line says which rules are in force.
 source "$(dirname "$0")/lib.sh" "$1"
 
 grammar="$REPO_ROOT/tests/gui/fixtures/tower.grammar"
@@ -29,9 +30,10 @@ wait_for_window "Load Grammar"
 mark_console
 enter_file_name "$grammar"
 wait_for_window_gone "Load Grammar"
-wait_for_line "		Probability: 0"
+wait_for_line "$(tail -n 1 "$FIXTURES/tower.warning")"
 echo "Opening $grammar" >"$WORK/expected.txt"
 cat "$FIXTURES/tower.listing" >>"$WORK/expected.txt"
+sed "s|^GRAMMAR:|$grammar:|" "$FIXTURES/tower.warning" >>"$WORK/expected.txt"
 new_lines | diff -u "$WORK/expected.txt" - >"$WORK/diff.txt" ||
     fail "loading through the dialog prints otherwise: $(cat "$WORK/diff.txt")"
 missing="$WORK/no-such-rules.txt"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Start-up with a grammar on the command line: the four start-up lines, then
-# the grammar announced and listed as Load Grammar does, and the window with
-# its control panel of nine buttons.
+# the grammar announced and listed as Load Grammar does, the grammar check's
+# warning after the listing, and the window with its control panel of nine
+# buttons.
 source "$(dirname "$0")/lib.sh" "$1"
 
 grammar=tests/gui/fixtures/tower.grammar
 start_marrowick --seed 7 "$grammar"
-wait_for_line "		Probability: 0"
+wait_for_line "$(tail -n 1 "$FIXTURES/tower.warning")"
 
 expected="$WORK/expected.txt"
 printf '%s\n' \
@@ -16,6 +17,7 @@ printf '%s\n' \
     "adding timeout" \
     "Opening $grammar" >"$expected"
 cat "$FIXTURES/tower.listing" >>"$expected"
+sed "s|^GRAMMAR:|$grammar:|" "$FIXTURES/tower.warning" >>"$expected"
 diff -u "$expected" "$OUT" >"$WORK/diff.txt" || fail "start-up console differs: $(cat "$WORK/diff.txt")"
 
 size=$(xdotool getwindowgeometry "$WINDOW" | awk '/Geometry:/ { print $2 }')

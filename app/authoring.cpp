@@ -1,0 +1,42 @@
+#include "app/authoring.h"
+
+#include "engine/grammar_watch.h"
+#include "engine/rule_statistics.h"
+#include "grammar/check.h"
+#include "render/texture_cache.h"
+
+#include <cstdio>
+
+namespace {
+
+// A texture the renderer can draw: FreeImage decodes it to 24 or 32 bits.
+bool drawableImage(const std::string& path)
+{
+    return decodeTextureImage(path).uploadable();
+}
+
+CheckOptions checkOptions;
+RuleStatistics statistics;
+
+}  // namespace
+
+void installAuthoringTools()
+{
+    checkOptions.textureFolder = TEXTURE_FOLDER;
+    checkOptions.imageReadable = drawableImage;
+    checkAfterLoad = &checkOptions;
+    // Counting costs little next to the derivation itself, and the menu
+    // asks for the generation already shown.
+    ruleStatistics = &statistics;
+}
+
+void switchReloadOnSave(bool on)
+{
+    setReloadOnSave(on);
+    std::printf("Reload on save: %s\n", on ? "on" : "off");
+}
+
+void showRuleStatistics()
+{
+    printRuleStatistics(statistics);
+}

@@ -1,0 +1,525 @@
+// The grammar check. Each kind of mistake has one function below; all of
+// them only read the grammar.
+#include "grammar/check.h"
+
+#include "engine/component.h"
+#include "grammar/diagnostics.h"
+#include "grammar/loader.h"
+#include "grammar/parser.h"
+#include "grammar/scanner.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+const CheckOptions* checkAfterLoad = nullptr;
+
+namespace {
+
+// Symbols the engine makes by itself: the top face of Comp, and what Texture makes.
+constexpr const char* TOP_FACE = "finished";
+constexpr const char* TEXTURED = "terminal";
+constexpr const char* AXIOM = "lot";
+constexpr const char* NOTHING = "empty";  // Subdiv and Replace push nothing under it
+
+// A draw r lies in [0, 1] in steps of 1/32767; sums closer to 1 than this are 1.
+constexpr float PROBABILITY_SLACK = 1e-5f;
+
+// What an operation takes, for the Parameters warnings.
+struct OperationShape {
+    const char* keyword;
+    int minParams, maxParams;  // maxParams -1: any number
+    const char* params;        // how the parameters read, for the message
+    int names;                 // successor names used: 0, 1, or -1 one per part (Subdiv)
+};
+
+const OperationShape SHAPES[OPERATION_COUNT] = {
+    {"Comp", 1, 1, "the word sidefaces", 1},
+    {"Subdiv", 2, MAX_PARAMS, "an axis and the part sizes", -1},
+    {"Size", 3, 3, "x, y, z", 1},
+    {"rand", 2, 2, "low, high", 0},
+    {"Replace", 1, 1, "a shape name", 0},
+    {"Texture", 1, 2, "an image name and, to spread it, any second value", 0},
+    {"Repeat", 2, 2, "an axis and a tile size", 1},
+    {"[", 0, 0, "none", 0},
+    {"]", 0, 0, "none", 0},
+    {"Translate", 3, 3, "x, y, z", 0},
+    {"RX", 1, 1, "an angle", 0},
+    {"RY", 1, 1, "an angle", 0},
+    {"RZ", 1, 1, "an angle", 0},
+    {"Model", 0, -1, "anything", 0},
+    {"Assign", 2, 2, "a variable name and a value", 0},
+};
+static_assert(sizeof SHAPES / sizeof SHAPES[0] == OPERATION_COUNT, "one shape per operation id");
+
+const char* const SCOPE_VARIABLES[] = {"Scope.sx", "Scope.sy", "Scope.sz", "Scope.rx", "Scope.ry",
+                                       "Scope.rz", "Scope.px", "Scope.py", "Scope.pz"};
+
+std::string quoted(const std::string& name)
+{
+    return "'" + name + "'";
+}
+
+std::string plural(long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A float as a user wrote it: 0.3, 1.25, 40.
+std::string number(double value)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << static_cast<float>(value);
+    return out.str();
+}
+
+// The word a parameter names: a single Variable token, else empty.
+std::string word(const Expression& e)
+{
+    return e.count == 1 && e.tokens[0].op == 0 && e.tokens[0].kind == Variable ? e.tokens[0].name : "";
+}
+
+bool isAxis(const std::string& name)
+{
+    return name == "X" || name == "Y" || name == "Z";
+}
+
+// Every action of every alternative, with its rule.
+template <typename Visit>
+void forEachAction(const Grammar& grammar, Visit visit)
+{
+    for (int r = 0; r < grammar.ruleCount; ++r) {
+        const ActionListSet& set = *grammar.rules[r].actionLists;
+        for (int l = 0; l < set.listCount; ++l)
+            for (int a = 0; a < set.lists[l].actionCount; ++a)
+                visit(grammar.rules[r], set.lists[l].actions[a]);
+    }
+}
+
+// Every call written inside an expression, nested ones included.
+template <typename Visit>
+void forEachCallIn(const Expression& e, Visit visit)
+{
+    for (int i = 0; i < e.count; ++i)
+        if (const OperationCall* call = e.tokens[i].call) {
+            visit(*call);
+            for (int p = 0; p < call->NumParams; ++p)
+                forEachCallIn(call->params[p], visit);
+        }
+}
+
+// Parameters read as words and never evaluated: names of axes, faces,
+// shapes, images and variables, and everything given to Model.
+bool isWordParameter(int id, int p)
+{
+    switch (id) {
+    case OP_COMP:
+    case OP_REPLACE:
+    case OP_TEXTURE:
+    case OP_MODEL: return true;
+    case OP_SUBDIV:
+    case OP_REPEAT:
+    case OP_ASSIGN: return p == 0;
+    default: return false;
+    }
+}
+
+// Every expression the engine evaluates: requirements, the parameters that
+// are no words, and the parameters of the rand calls inside them.
+template <typename Visit>
+void forEachEvaluated(const Grammar& grammar, Visit visit)
+{
+    auto params = [&](const OperationCall& call) {
+        for (int p = 0; p < call.NumParams; ++p)
+            if (!isWordParameter(call.ID, p))
+                visit(call.params[p]);
+    };
+    for (int r = 0; r < grammar.ruleCount; ++r) {
+        visit(grammar.rules[r].requirement);
+        forEachCallIn(grammar.rules[r].requirement, params);
+    }
+    forEachAction(grammar, [&](const GrammarRule&, const Action& action) {
+        params(action);
+        for (int p = 0; p < action.NumParams; ++p)
+            if (!isWordParameter(action.ID, p))
+                forEachCallIn(action.params[p], params);
+    });
+}
+
+class Checker {
+public:
+    Checker(const Grammar& grammar, const CheckOptions& options) : grammar(grammar), options(options) {}
+
+    std::vector<GrammarWarning> run(const std::vector<StrayCharacter>& strays)
+    {
+        collectSymbols();
+        textures();
+        unmadeSymbols();
+        symbolsWithoutRule();
+        probabilities();
+        learningSlots();
+        parameters();
+        unknownVariables();
+        for (const StrayCharacter& stray : strays)
+            warn(WarningKind::StrayCharacter, stray.at,
+                 "stray character " + quoted(stray.text) + " is ignored");
+        std::stable_sort(warnings.begin(), warnings.end(), [](const GrammarWarning& a, const GrammarWarning& b) {
+            return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+        });
+        return warnings;
+    }
+
+private:
+    const Grammar& grammar;
+    const CheckOptions& options;
+    std::vector<GrammarWarning> warnings;
+    std::map<std::string, SourcePos> made;  // symbols the file makes, where first made
+    std::set<std::string> rewritten;        // predecessors
+    bool makesTopFaces = false, makesTextured = false;
+
+    void warn(WarningKind kind, SourcePos at, const std::string& message)
+    {
+        warnings.push_back(GrammarWarning{kind, at, message});
+    }
+
+    void make(const std::string& symbol, SourcePos at)
+    {
+        made.emplace(symbol, at);
+    }
+
+    // Which symbols the actions make, as the operations push them.
+    void collectSymbols()
+    {
+        for (int r = 0; r < grammar.ruleCount; ++r)
+            rewritten.insert(grammar.rules[r].predecessor);
+        forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
+            switch (a.ID) {
+            case OP_COMP:
+                if (word(a.params[0]) == "sidefaces") {
+                    makesTopFaces = true;
+                    if (a.NumRep > 0)
+                        make(a.successors[0], a.successorAt[0]);
+                }
+                break;
+            case OP_SUBDIV:
+                for (int j = 0; j < a.NumParams - 1 && j < a.NumRep; ++j)
+                    if (std::strcmp(a.successors[j], NOTHING) != 0)
+                        make(a.successors[j], a.successorAt[j]);
+                break;
+            case OP_SIZE:
+            case OP_REPEAT:  // Repeat pushes even "empty" tiles
+                if (a.NumRep > 0)
+                    make(a.successors[0], a.successorAt[0]);
+                break;
+            case OP_REPLACE:
+                if (!word(a.params[0]).empty() && word(a.params[0]) != NOTHING)
+                    make(word(a.params[0]), a.params[0].at);
+                break;
+            case OP_TEXTURE:
+                makesTextured = true;
+                break;
+            }
+        });
+    }
+
+    void textures()
+    {
+        std::map<std::string, int> uses;
+        forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
+            if (a.ID != OP_TEXTURE)
+                return;
+            const std::string name = word(a.params[0]);
+            if (name.empty()) {
+                warn(WarningKind::MissingTexture, a.NumParams > 0 ? a.params[0].at : a.at,
+                     "Texture has no image name: the shape is drawn with brick.bmp");
+                return;
+            }
+            if (uses[name]++ > 0)
+                return;
+            const std::string path = options.textureFolder + name;
+            struct stat status;
+            if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+                warn(WarningKind::MissingTexture, a.params[0].at,
+                     "texture " + quoted(name) + " is not in " + options.textureFolder
+                         + ": the shape is drawn untextured");
+            else if (!readable(path))
+                warn(WarningKind::UnreadableTexture, a.params[0].at,
+                     "texture " + path + " cannot be read as an image: the shape is drawn untextured");
+        });
+    }
+
+    bool readable(const std::string& path) const
+    {
+        if (options.imageReadable)
+            return options.imageReadable(path);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file)
+            std::fclose(file);
+        return file != nullptr;
+    }
+
+    bool isMade(const std::string& symbol) const
+    {
+        return made.count(symbol) || symbol == AXIOM || (symbol == TOP_FACE && makesTopFaces)
+            || (symbol == TEXTURED && makesTextured);
+    }
+
+    void unmadeSymbols()
+    {
+        std::set<std::string> reported;
+        for (int r = 0; r < grammar.ruleCount; ++r) {
+            const GrammarRule& rule = grammar.rules[r];
+            if (!isMade(rule.predecessor) && reported.insert(rule.predecessor).second)
+                warn(WarningKind::UnmadeSymbol, rule.at,
+                     "rule for " + quoted(rule.predecessor) + " never applies: no rule makes a "
+                         + quoted(rule.predecessor) + " shape, and it is not lot");
+        }
+    }
+
+    void symbolsWithoutRule()
+    {
+        for (const auto& [symbol, at] : made)
+            if (!rewritten.count(symbol))
+                warn(WarningKind::SymbolWithoutRule, at,
+                     quoted(symbol) + " is made here but has no rule and no texture: it will be drawn"
+                                      " as a plain brick box");
+    }
+
+    void probabilities()
+    {
+        for (int r = 0; r < grammar.ruleCount; ++r) {
+            const GrammarRule& rule = grammar.rules[r];
+            const ActionListSet& set = *rule.actionLists;
+            const std::string name = quoted(rule.predecessor);
+            if (set.lists[0].probability < 0.0001f) {
+                // The engine runs the first alternative of such a rule and draws nothing.
+                if (set.listCount > 1)
+                    warn(WarningKind::IgnoredAlternatives, set.lists[1].at,
+                         "the first alternative of " + name
+                             + " has no probability, so the rule always runs it: "
+                             + (set.listCount == 2 ? "this alternative never runs"
+                                                   : "this one and the later alternatives never run"));
+                continue;
+            }
+            const ActionList& last = set.lists[set.listCount - 1];
+            const float sum = last.probability;
+            if (sum > 1.0f + PROBABILITY_SLACK) {
+                // Alternative k takes the draws from the total before it up to
+                // its own; draws never reach 1 or above.
+                int first = 1;
+                while (first < set.listCount && set.lists[first - 1].probability < 1.0f - PROBABILITY_SLACK)
+                    ++first;
+                const int cut = first - 1;  // the alternative that reaches past 1
+                std::string what;
+                if (first < set.listCount)
+                    what = (first + 1 == set.listCount ? "alternative " + std::to_string(first + 1)
+                                                       : "alternatives " + std::to_string(first + 1) + " to "
+                                                             + std::to_string(set.listCount))
+                        + " can never be chosen";
+                const float before = cut > 0 ? set.lists[cut - 1].probability : 0.0f;
+                const float written = set.lists[cut].probability - before;
+                if (set.lists[cut].probability > 1.0f + PROBABILITY_SLACK && 1.0f - before < written - PROBABILITY_SLACK)
+                    what = "alternative " + std::to_string(cut + 1) + " is chosen with "
+                        + number(1.0f - before) + " instead of " + number(written)
+                        + (what.empty() ? "" : ", and " + what);
+                warn(WarningKind::ProbabilitiesAbove, set.lists[cut].at,
+                     "the probabilities of " + name + " sum to " + number(sum) + ", above 1: " + what);
+            } else if (sum < 1.0f - PROBABILITY_SLACK) {
+                warn(WarningKind::ProbabilitiesBelow, last.at,
+                     "the probabilities of " + name + " sum to " + number(sum) + ", below 1: the other "
+                         + number((1.0f - sum) * 100.0f) + "% of draws choose nothing and delete the shape");
+            }
+        }
+    }
+
+    void learningSlots()
+    {
+        // Every numbered random choice: rand calls anywhere, and random rules.
+        std::vector<std::pair<int, SourcePos>> sites;
+        auto noteRand = [&](const OperationCall& call) {
+            if (call.ID == OP_RAND)
+                sites.emplace_back(call.attributeIndex, call.at);
+        };
+        for (int r = 0; r < grammar.ruleCount; ++r) {
+            const GrammarRule& rule = grammar.rules[r];
+            forEachCallIn(rule.requirement, noteRand);
+            const ActionListSet& set = *rule.actionLists;
+            for (int l = 0; l < set.listCount; ++l)
+                for (int a = 0; a < set.lists[l].actionCount; ++a) {
+                    const Action& action = set.lists[l].actions[a];
+                    noteRand(action);
+                    for (int p = 0; p < action.NumParams; ++p)
+                        forEachCallIn(action.params[p], noteRand);
+                }
+            if (set.lists[0].probability != 0.0f)
+                sites.emplace_back(set.attributeIndex, rule.at);
+        }
+        std::sort(sites.begin(), sites.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto beyond = std::find_if(sites.begin(), sites.end(),
+                                         [](const auto& site) { return site.first >= ATTRIBUTE_SLOTS; });
+        if (beyond == sites.end())
+            return;
+        const long more = sites.end() - beyond - 1;
+        std::string message = "shapes have " + std::to_string(ATTRIBUTE_SLOTS)
+            + " learning slots, but this random choice takes slot " + std::to_string(beyond->first)
+            + (more > 0 ? " (and " + std::to_string(more) + " more after it)" : "") + ": learning will not see "
+            + (more > 0 ? "them" : "it");
+        if (sites.size() <= static_cast<size_t>(ATTRIBUTE_SLOTS))
+            message += "; the grammar has only " + std::to_string(sites.size())
+                + ", but earlier loads took the first slots: restart the program to number from 0";
+        warn(WarningKind::LearningSlots, beyond->second, message);
+    }
+
+    void parameters()
+    {
+        forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
+            if (a.ID == OP_RAND) {
+                warn(WarningKind::Parameters, a.at,
+                     "rand does nothing as an action: write it inside a parameter");
+                return;
+            }
+            call(a);
+            names(a);
+            for (int p = 0; p < a.NumParams; ++p)
+                forEachCallIn(a.params[p], [&](const OperationCall& c) { operand(c); });
+        });
+        for (int r = 0; r < grammar.ruleCount; ++r)
+            forEachCallIn(grammar.rules[r].requirement, [&](const OperationCall& c) { operand(c); });
+    }
+
+    // A call inside an expression: only rand gives a value there.
+    void operand(const OperationCall& c)
+    {
+        if (c.ID == OP_RAND)
+            call(c);
+        else
+            warn(WarningKind::Parameters, c.at,
+                 std::string(SHAPES[c.ID].keyword) + " inside a parameter gives 0: only rand gives a value");
+    }
+
+    // The parameters of an operation, and the words some of them must be.
+    void call(const OperationCall& c)
+    {
+        const OperationShape& shape = SHAPES[c.ID];
+        const std::string keyword = shape.keyword;
+        if (c.NumParams < shape.minParams || (shape.maxParams >= 0 && c.NumParams > shape.maxParams)) {
+            const std::string takes = shape.minParams == shape.maxParams ? std::to_string(shape.minParams)
+                : shape.maxParams == MAX_PARAMS ? "at least " + std::to_string(shape.minParams)
+                                                : std::to_string(shape.minParams) + " or "
+                            + std::to_string(shape.maxParams);
+            warn(WarningKind::Parameters, c.at,
+                 keyword + " has " + plural(c.NumParams, "parameter", "parameters") + " but takes " + takes
+                     + " (" + shape.params + ")");
+        }
+        if ((c.ID == OP_SUBDIV || c.ID == OP_REPEAT) && c.NumParams > 0 && !isAxis(word(c.params[0])))
+            warn(WarningKind::Parameters, c.params[0].at,
+                 keyword + " needs the axis X, Y or Z here: anything else splits along X");
+        if (c.ID == OP_COMP && c.NumParams > 0 && word(c.params[0]) != "sidefaces")
+            warn(WarningKind::Parameters, c.params[0].at,
+                 "Comp does nothing unless its parameter is sidefaces: the shape disappears");
+        if (c.ID == OP_ASSIGN && c.NumParams > 0 && word(c.params[0]).empty())
+            warn(WarningKind::Parameters, c.params[0].at, "Assign needs a variable name here");
+    }
+
+    // The names in braces against the shapes the operation makes.
+    void names(const Action& a)
+    {
+        const OperationShape& shape = SHAPES[a.ID];
+        const std::string keyword = shape.keyword;
+        if (a.ID == OP_MODEL)
+            return;
+        if (shape.names == 0) {
+            if (a.NumRep > 0)
+                warn(WarningKind::Parameters, a.successorAt[0],
+                     keyword + " makes no shape named in braces: "
+                         + (a.ID == OP_REPLACE ? "it makes the shape its parameter names, " : "")
+                         + (a.ID == OP_TEXTURE ? "the textured shape is 'terminal', " : "")
+                         + "these names are ignored");
+            return;
+        }
+        if (a.ID == OP_SUBDIV) {
+            const int parts = std::max(a.NumParams - 1, 0);
+            if (a.NumRep < parts)
+                warn(WarningKind::Parameters, a.at,
+                     "Subdiv makes " + plural(parts, "part", "parts") + " but names "
+                         + std::to_string(a.NumRep) + ": "
+                         + (parts - a.NumRep == 1 ? "the last part has" : "the last parts have")
+                         + " no name and will be drawn as a plain brick box");
+            else if (a.NumRep > parts)
+                warn(WarningKind::Parameters, a.successorAt[parts],
+                     "Subdiv makes " + plural(parts, "part", "parts")
+                         + ": the names from here on are never used");
+            return;
+        }
+        if (a.NumRep == 0 && a.ID != OP_SIZE)
+            warn(WarningKind::Parameters, a.at,
+                 keyword + " names no shape in braces: "
+                     + (a.ID == OP_COMP ? "its side faces" : "its tiles")
+                     + " have no name and will be drawn as plain brick boxes");
+        else if (a.NumRep > 1)
+            warn(WarningKind::Parameters, a.successorAt[1],
+                 keyword + " uses one name: the names from here on are never used");
+    }
+
+    void unknownVariables()
+    {
+        std::set<std::string> known(std::begin(SCOPE_VARIABLES), std::end(SCOPE_VARIABLES));
+        forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
+            if (a.ID == OP_ASSIGN && !word(a.params[0]).empty())
+                known.insert(word(a.params[0]));
+        });
+        std::set<std::string> reported;
+        forEachEvaluated(grammar, [&](const Expression& e) {
+            for (int i = 0; i < e.count; ++i) {
+                const ExprToken& t = e.tokens[i];
+                if (t.op == 0 && t.kind == Variable && !known.count(t.name) && reported.insert(t.name).second)
+                    warn(WarningKind::UnknownVariable, e.at,
+                         quoted(t.name) + " is no Scope variable and nothing assigns it: it reads 0");
+            }
+        });
+    }
+};
+
+}  // namespace
+
+std::vector<GrammarWarning> checkGrammar(const Grammar& grammar, const CheckOptions& options,
+                                         const std::vector<StrayCharacter>& strays)
+{
+    return Checker(grammar, options).run(strays);
+}
+
+void printWarnings(const std::string& file, const std::vector<GrammarWarning>& warnings,
+                   const std::vector<std::string>& lines)
+{
+    for (const GrammarWarning& w : warnings)
+        printLocated(file, w.at, "warning: " + w.message, lines);
+}
+
+int checkGrammarFile(const std::string& path, const CheckOptions& options)
+{
+    auto grammar = std::make_unique<Grammar>();
+    std::vector<std::string> lines;
+    std::vector<StrayCharacter> strays;
+    // Not the scanner's notes: the strays come with their place instead.
+    scannerNotes = false;
+    const bool read = readGrammarFile(path, *grammar, lines, strays);
+    scannerNotes = true;
+    if (!read)
+        return 2;
+    const std::vector<GrammarWarning> warnings = checkGrammar(*grammar, options, strays);
+    printWarnings(path, warnings, lines);
+    std::printf("%s: %s\n", path.c_str(),
+                warnings.empty() ? "no warnings" : plural(static_cast<long>(warnings.size()), "warning", "warnings").c_str());
+    for (int i = 0; i < grammar->ruleCount; ++i)
+        releaseRule(grammar->rules[i]);
+    return warnings.empty() ? 0 : 1;
+}

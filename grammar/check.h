@@ -1,0 +1,56 @@
+// The grammar check: mistakes that load without an error but show up only
+// in the picture or in learning, each reported with its place in the file.
+// The check reads the grammar; it never changes what a load or a generation
+// does.
+#pragma once
+
+#include "grammar/model.h"
+
+#include <string>
+#include <vector>
+
+enum class WarningKind {
+    MissingTexture,       // a Texture image that is not in the texture folder (or no name)
+    UnreadableTexture,    // there, but not an image the renderer can draw
+    UnmadeSymbol,         // a rule for a symbol that no rule makes and that is not "lot"
+    SymbolWithoutRule,    // a symbol made but never rewritten: a plain brick box
+    ProbabilitiesAbove,   // alternatives summing above 1: later ones are never chosen
+    ProbabilitiesBelow,   // summing below 1: the other draws delete the shape
+    IgnoredAlternatives,  // a first alternative without probability: the others never run
+    LearningSlots,        // random choices beyond the learning slots
+    Parameters,           // an operation with the wrong parameters or names for what it does
+    UnknownVariable,      // a variable that is no Scope variable and is never assigned
+    StrayCharacter        // a character the scanner skips
+};
+
+struct GrammarWarning {
+    WarningKind kind;
+    SourcePos at;
+    std::string message;  // e.g. "Size has 2 parameters but takes 3 (x, y, z)"
+};
+
+struct CheckOptions {
+    std::string textureFolder = "textures/";  // where Texture names are looked for
+    // Whether the file at path is an image the renderer can draw. Null: whether
+    // it opens for reading. The program passes its image decoder.
+    bool (*imageReadable)(const std::string& path) = nullptr;
+};
+
+// The warnings of a grammar, in file order. `strays` are the characters the
+// scanner skipped while reading it (scannedStrays()).
+struct StrayCharacter;
+std::vector<GrammarWarning> checkGrammar(const Grammar& grammar, const CheckOptions& options,
+                                         const std::vector<StrayCharacter>& strays = {});
+
+// Each as "FILE:LINE:COLUMN: warning: ..." with its source line and caret.
+void printWarnings(const std::string& file, const std::vector<GrammarWarning>& warnings,
+                   const std::vector<std::string>& lines);
+
+// What `marrowick check FILE` does: read the file without installing it,
+// print its failure as a load does, or its warnings and a closing line.
+// Returns the exit status: 0 clean, 1 warnings, 2 the file does not load.
+int checkGrammarFile(const std::string& path, const CheckOptions& options);
+
+// The check run after the listing of every successful load; null (the
+// default) runs none. The window sets it.
+extern const CheckOptions* checkAfterLoad;
