@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/operations.h"
 #include "engine/random.h"
+#include "engine/rule_statistics.h"
 #include "grammar/loader.h"
 
 #include <benchmark/benchmark.h>
@@ -51,6 +52,28 @@ void BM_DeriveBuilding(benchmark::State& state)
     reportRate(state, components);
 }
 BENCHMARK(BM_DeriveBuilding)->ArgName("learning")->Arg(1)->Arg(0);
+
+// One building with the rule statistics off (the default: the derivation
+// only tests a null pointer) and on (as the window keeps them).
+void BM_DeriveBuildingStatistics(benchmark::State& state)
+{
+    if (!loadTownhouse(state))
+        return;
+    RuleStatistics statistics;
+    if (state.range(0) != 0) {
+        statistics.start(loadedGrammar, "grammars/townhouse.grammar", "building");
+        ruleStatistics = &statistics;
+    }
+    seedRandom(1);
+    long components = 0;
+    for (auto _ : state) {
+        const std::vector<BuildingComponent> final = derive(loadedGrammar, makeLot(0, 0, 0));
+        components += static_cast<long>(final.size());
+    }
+    ruleStatistics = nullptr;
+    reportRate(state, components);
+}
+BENCHMARK(BM_DeriveBuildingStatistics)->ArgName("statistics")->Arg(0)->Arg(1);
 
 void BM_DeriveCity(benchmark::State& state)
 {

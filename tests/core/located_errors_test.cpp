@@ -1,0 +1,145 @@
+// A load that fails keeps its exact lines ("syntax error" or a capacity
+// line, then "Error in parsing") and then says where, as compilers do:
+// FILE:LINE:COLUMN, what was found and what was expected, the source line
+// and a caret under the column.
+#include "engine/commands.h"
+#include "engine/engine_state.h"
+#include "grammar/loader.h"
+#include "grammar_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct LocatedCase {
+    const char* name;
+    std::string text;
+    std::string printed;  // FILE stands for the file's path
+};
+
+void PrintTo(const LocatedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string withPath(std::string text, const std::string& path)
+{
+    for (size_t at; (at = text.find("FILE")) != std::string::npos;)
+        text.replace(at, 4, path);
+    return text;
+}
+
+std::string eightyOneRules()
+{
+    std::string text;
+    for (int i = 0; i < 81; ++i)
+        text += std::to_string(i) + ": r" + std::to_string(i) + " -> Size\n";
+    return text + "end\n";
+}
+
+const std::string SYNTAX = "syntax error\nError in parsing\n";
+
+const LocatedCase locatedCases[] = {
+    {"FirstColumn", "1: a -> Size(1)\n; 2: b -> Size end\n",
+     SYNTAX + "FILE:2:1: unexpected ';', expecting number or 'end'\n"
+              "  2: ; 2: b -> Size end\n"
+              "     ^\n"},
+    {"LastLineWithoutFinalNewline", "1: a -> Size(1)\n2: b -> Size(1 2) end",
+     SYNTAX + "FILE:2:16: unexpected number, expecting ',' or ')'\n"
+              "  2: 2: b -> Size(1 2) end\n"
+              "                    ^\n"},
+    // A tab is one column; the caret line repeats it, so the caret stands
+    // under the column whatever a tab's width.
+    {"Tabs", "1:\ta ->\tSize(1 2) end\n",
+     SYNTAX + "FILE:1:16: unexpected number, expecting ',' or ')'\n"
+              "  1: 1:\ta ->\tSize(1 2) end\n"
+              "       \t    \t       ^\n"},
+    // The scanner echoes the carriage return of line 1, as it always has;
+    // the quoted line goes without its own.
+    {"CarriageReturnLineEnds", "1: a -> Size(1)\r\n2: b -> Size(1 2)\r\nend\r\n",
+     "\r" + SYNTAX + "FILE:2:16: unexpected number, expecting ',' or ')'\n"
+                     "  2: 2: b -> Size(1 2)\n"
+                     "                    ^\n"},
+    // The end of the file is placed after the last word, not on the blank line below.
+    {"EndOfFileAfterTheLastWord", "1: a -> Size(1)\n\n",
+     SYNTAX + "FILE:1:16: unexpected end of file, expecting number or 'end'\n"
+              "  1: 1: a -> Size(1)\n"
+              "                    ^\n"},
+    {"EmptyFile", "", SYNTAX + "FILE:1:1: unexpected end of file, expecting number\n"},
+    // A UTF-8 character is one column (the scanner echoes it as it skips it).
+    {"WideCharacterBeforeTheError", "1: a -> Size(1\xc3\xa9 2) end\n",
+     "\xc3\xa9" + SYNTAX + "FILE:1:17: unexpected number, expecting ',' or ')'\n"
+                           "  1: 1: a -> Size(1\xc3\xa9 2) end\n"
+                           "                     ^\n"},
+    {"MinusSign", "1: a -> Translate(0, -1, 0) end\n",
+     SYNTAX + "FILE:1:22: unexpected '-', expecting number, name, operation or '(' (a negative number is "
+              "written with ~, as in ~2)\n"
+              "  1: 1: a -> Translate(0, -1, 0) end\n"
+              "                          ^\n"},
+    {"OnlyTheFirstMistake", "1: a -> Size(1 2)\n2: b -> Size(-1) end\n",
+     SYNTAX + "FILE:1:16: unexpected number, expecting ',' or ')'\n"
+              "  1: 1: a -> Size(1 2)\n"
+              "                    ^\n"},
+    {"MissingProbability", "1: a -> Size(1) : 0.5 -> Size(2) end\n",
+     SYNTAX + "FILE:1:34: unexpected 'end', expecting operation or ':'\n"
+              "  1: 1: a -> Size(1) : 0.5 -> Size(2) end\n"
+              "                                      ^\n"},
+    // Capacity lines carry the place of what went over the limit.
+    {"TextureNameTooLong", "1: a -> Texture(a_long_texture_name.bmp) end\n",
+     "name too long: a_long_texture_name.bmp (limit is 15 characters)\nError in parsing\n"
+     "FILE:1:17: name too long: a_long_texture_name.bmp (limit is 15 characters)\n"
+     "  1: 1: a -> Texture(a_long_texture_name.bmp) end\n"
+     "                     ^\n"},
+    {"TooManyRules", eightyOneRules(),
+     "too many rules (limit is 80)\nError in parsing\n"
+     "FILE:81:1: too many rules (limit is 80)\n"
+     "  81: 80: r80 -> Size\n"
+     "      ^\n"},
+    {"TooManyTokensAtTheOperator", "1: a -> Size(1, 2,\n  3 * 4 * 5 * 6 * 7 * 8 * 9 * 10 * 11)\nend\n",
+     "too many tokens in an expression (limit is 15)\nError in parsing\n"
+     "FILE:2:34: too many tokens in an expression (limit is 15)\n"
+     "  2:   3 * 4 * 5 * 6 * 7 * 8 * 9 * 10 * 11)\n"
+     "                                      ^\n"},
+    {"TooManyParameters", "1: a -> Size(1,2,3,4,5,6,7,8,9,10,11) end",
+     "too many parameters (limit is 10)\nError in parsing\n"
+     "FILE:1:35: too many parameters (limit is 10)\n"
+     "  1: 1: a -> Size(1,2,3,4,5,6,7,8,9,10,11) end\n"
+     "                                       ^\n"},
+};
+
+class LocatedErrors : public testing::TestWithParam<LocatedCase> {
+protected:
+    void SetUp() override { clearGrammar(); }
+    void TearDown() override { clearGrammar(); }
+};
+
+TEST_P(LocatedErrors, ExactLinesThenThePlace)
+{
+    const LocatedCase& c = GetParam();
+    GrammarFile file(c.text);
+    testing::internal::CaptureStdout();
+    const bool loaded = loadGrammar(file.path());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(printed, withPath(c.printed, file.path()));
+    EXPECT_EQ(loadedGrammar.ruleCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, LocatedErrors, testing::ValuesIn(locatedCases),
+                         [](const testing::TestParamInfo<LocatedCase>& info) { return info.param.name; });
+
+TEST(LocatedErrors, DeepParenthesesSayWhereTheStackRanOut)
+{
+    GrammarFile file("1: a -> Size(" + std::string(12000, '(') + "1" + std::string(12000, ')') + ") end");
+    testing::internal::CaptureStdout();
+    loadGrammar(file.path());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("memory exhausted\nError in parsing\n" + file.path()
+                                + ":1:10006: parentheses nested too deeply\n", 0),
+              0u);
+    clearGrammar();
+}
+
+}  // namespace
