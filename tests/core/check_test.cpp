@@ -1,13 +1,7 @@
 // The grammar check: every kind of warning with its place, the exit status
 // of `marrowick check`, the sample grammars clean, and warnings that follow
 // the listing of a load without changing it.
-#include "engine/commands.h"
-#include "engine/engine_state.h"
-#include "grammar/check.h"
-#include "grammar/loader.h"
-#include "grammar_support.h"
-
-#include <gtest/gtest.h>
+#include "engine_fixtures.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -56,15 +50,7 @@ std::vector<std::string> messages(const std::string& text, std::vector<WarningKi
     return result;
 }
 
-class Check : public testing::Test {
-protected:
-    void SetUp() override { attributeCount = 0; }
-    void TearDown() override
-    {
-        checkAfterLoad = nullptr;
-        clearGrammar();
-    }
-};
+using Check = EngineTest;
 
 TEST_F(Check, EveryKindOfWarningWithItsPlace)
 {
@@ -153,7 +139,7 @@ TEST_F(Check, FilesThatDoNotLoadAreStatusTwo)
     int status = -1;
     EXPECT_EQ(checkOutput("/nonexistent/x.grammar", fixtureOptions(), status), "File not found.\n");
     EXPECT_EQ(status, 2);
-    GrammarFile broken("1: a -> Size(~1 2) end");
+    TempFile broken("1: a -> Size(~1 2) end");
     const std::string printed = checkOutput(broken.path(), fixtureOptions(), status);
     EXPECT_EQ(status, 2);
     // The check prints no "!!" line: only what is wrong.
@@ -240,7 +226,7 @@ TEST_F(Check, LearningSlotsTakenByEarlierLoads)
 
 TEST_F(Check, WarningsFollowTheListingAndChangeNothing)
 {
-    GrammarFile file("1: lot -> Size(1, 2) { mass }\nend\n");
+    TempFile file("1: lot -> Size(1, 2) { mass }\nend\n");
     testing::internal::CaptureStdout();
     loadGrammar(file.path());
     const std::string plain = testing::internal::GetCapturedStdout();

@@ -4,9 +4,12 @@
 
 #include "engine/commands.h"
 #include "engine/engine_state.h"
+#include "engine/grammar_watch.h"
 #include "engine/operations.h"
 #include "engine/random.h"
+#include "engine/rule_statistics.h"
 #include "engine/view_state.h"
+#include "grammar/check.h"
 #include "grammar/loader.h"
 #include "rules/decision_rules.h"
 #include "tests/temp_file.h"
@@ -58,6 +61,10 @@ protected:
         clearGrammar();
         grammarFileName.clear();
         attributeCount = 0;
+        lastGeneration = GenerationRecord{};
+        ruleStatistics = nullptr;
+        checkAfterLoad = nullptr;
+        setReloadOnSave(false);
         texturesOn = lightsOn = linesOn = true;
         glowOn = zoomMode = false;
         resetView();

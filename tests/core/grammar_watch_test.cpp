@@ -4,7 +4,6 @@
 #include "engine/grammar_watch.h"
 #include "grammar/loader.h"
 #include "engine_fixtures.h"
-#include "grammar_support.h"
 
 #include <string>
 #include <vector>
@@ -37,19 +36,7 @@ std::vector<std::string> shown()
 
 class GrammarWatchTest : public EngineTest {
 protected:
-    GrammarFile file{FIRST};
-
-    void SetUp() override
-    {
-        EngineTest::SetUp();
-        lastGeneration = GenerationRecord{};
-    }
-    void TearDown() override
-    {
-        setReloadOnSave(false);
-        clearGrammar();
-        EngineTest::TearDown();
-    }
+    TempFile file{FIRST};
 
     // A time after every earlier look, as the frame timer's clock would give.
     static unsigned later(unsigned ms = 1000)

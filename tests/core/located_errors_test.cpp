@@ -2,12 +2,7 @@
 // line, then "Error in parsing") and then says where, as compilers do:
 // FILE:LINE:COLUMN, what was found and what was expected, the source line
 // and a caret under the column.
-#include "engine/commands.h"
-#include "engine/engine_state.h"
-#include "grammar/loader.h"
-#include "grammar_support.h"
-
-#include <gtest/gtest.h>
+#include "engine_fixtures.h"
 
 #include <string>
 
@@ -109,16 +104,12 @@ const LocatedCase locatedCases[] = {
      "                                       ^\n"},
 };
 
-class LocatedErrors : public testing::TestWithParam<LocatedCase> {
-protected:
-    void SetUp() override { clearGrammar(); }
-    void TearDown() override { clearGrammar(); }
-};
+class LocatedErrors : public EngineTest, public testing::WithParamInterface<LocatedCase> {};
 
 TEST_P(LocatedErrors, ExactLinesThenThePlace)
 {
     const LocatedCase& c = GetParam();
-    GrammarFile file(c.text);
+    TempFile file(c.text);
     testing::internal::CaptureStdout();
     const bool loaded = loadGrammar(file.path());
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -130,16 +121,15 @@ TEST_P(LocatedErrors, ExactLinesThenThePlace)
 INSTANTIATE_TEST_SUITE_P(Loading, LocatedErrors, testing::ValuesIn(locatedCases),
                          [](const testing::TestParamInfo<LocatedCase>& info) { return info.param.name; });
 
-TEST(LocatedErrors, DeepParenthesesSayWhereTheStackRanOut)
+TEST_F(LocatedErrors, DeepParenthesesSayWhereTheStackRanOut)
 {
-    GrammarFile file("1: a -> Size(" + std::string(12000, '(') + "1" + std::string(12000, ')') + ") end");
+    TempFile file("1: a -> Size(" + std::string(12000, '(') + "1" + std::string(12000, ')') + ") end");
     testing::internal::CaptureStdout();
     loadGrammar(file.path());
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("memory exhausted\nError in parsing\n" + file.path()
                                 + ":1:10006: parentheses nested too deeply\n", 0),
               0u);
-    clearGrammar();
 }
 
 }  // namespace

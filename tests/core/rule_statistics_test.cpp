@@ -5,7 +5,6 @@
 #include "engine/rule_statistics.h"
 #include "grammar/loader.h"
 #include "engine_fixtures.h"
-#include "grammar_support.h"
 
 #include <string>
 #include <vector>
@@ -40,7 +39,6 @@ protected:
     {
         EngineTest::TearDown();
         ruleStatistics = nullptr;
-        clearGrammar();
     }
 
     static std::string quietly(char key)
@@ -61,7 +59,7 @@ protected:
 TEST_F(RuleStatisticsTest, CountsWorkedOutByHand)
 {
     EXPECT_EQ(printed(), "No rule statistics: nothing has been generated yet\n");
-    GrammarFile file(HAND_GRAMMAR);
+    TempFile file(HAND_GRAMMAR);
     testing::internal::CaptureStdout();
     loadGrammar(file.path());
     testing::internal::GetCapturedStdout();
@@ -102,7 +100,7 @@ TEST_F(RuleStatisticsTest, CountsWorkedOutByHand)
 // generator's own values for the same seed.
 TEST_F(RuleStatisticsTest, DrawsThatChooseNothingAreCounted)
 {
-    GrammarFile file("1: lot -> Size(1, 1, 1) { a } : 0.5 -> Size(2, 2, 2) { b } : 0.2\nend\n");
+    TempFile file("1: lot -> Size(1, 1, 1) { a } : 0.5 -> Size(2, 2, 2) { b } : 0.2\nend\n");
     testing::internal::CaptureStdout();
     loadGrammar(file.path());
     testing::internal::GetCapturedStdout();
