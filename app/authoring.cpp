@@ -2,7 +2,6 @@
 
 #include "engine/grammar_watch.h"
 #include "engine/rule_statistics.h"
-#include "grammar/check.h"
 #include "render/texture_cache.h"
 
 #include <cstdio>
@@ -20,10 +19,22 @@ RuleStatistics statistics;
 
 }  // namespace
 
+CheckOptions programCheckOptions()
+{
+    CheckOptions options;
+    options.textureFolder = TEXTURE_FOLDER;
+    options.imageReadable = drawableImage;
+    return options;
+}
+
+int runCheck(const CheckCommandOptions& options)
+{
+    return checkGrammarFile(options.grammar, programCheckOptions());
+}
+
 void installAuthoringTools()
 {
-    checkOptions.textureFolder = TEXTURE_FOLDER;
-    checkOptions.imageReadable = drawableImage;
+    checkOptions = programCheckOptions();
     checkAfterLoad = &checkOptions;
     // Counting costs little next to the derivation itself, and the menu
     // asks for the generation already shown.

@@ -17,6 +17,7 @@ namespace {
 const char WINDOW_USAGE[] =
     "Usage: marrowick [--seed N] [--watch] [GRAMMAR] [toolkit options]\n"
     "       marrowick generate [options] GRAMMAR   (see marrowick generate --help)\n"
+    "       marrowick check GRAMMAR                (see marrowick check --help)\n"
     "Grows 3-D buildings from a shape grammar and shows them in a window.\n"
     "\n"
     "Options:\n"
@@ -181,6 +182,8 @@ CommandLine parseGenerate(std::vector<std::string> args)
     app.add_flag("--no-lights", noLights, "draw the picture without lighting")->needs(pictureOption);
     app.add_flag("--no-lines", noLines, "draw the picture without the red outlines")->needs(pictureOption);
     app.add_flag("--glow", picture.glow, "draw the picture with the glow")->needs(pictureOption);
+    app.add_flag("--stats", options.stats,
+                 "then print which rules fired, as Tools > Rule Statistics does in the window");
     app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
     app.footer("Exit status: 0 done; 1 the grammar cannot be loaded or a file cannot be written;\n"
                "2 bad usage.");
@@ -215,6 +218,34 @@ CommandLine parseGenerate(std::vector<std::string> args)
     return line;
 }
 
+CommandLine parseCheck(std::vector<std::string> args)
+{
+    CommandLine line;
+    line.command = Command::Check;
+    CheckCommandOptions& options = line.check;
+
+    CLI::App app("Checks a grammar for mistakes that load without an error: missing or unreadable\n"
+                 "textures, rules that never apply, symbols drawn as plain boxes, probabilities that\n"
+                 "do not sum to 1, random choices beyond the learning slots, operations with the\n"
+                 "wrong parameters. Each warning gives FILE:LINE:COLUMN, the line and a caret.\n"
+                 "Textures are looked for in textures/ under the working folder.",
+                 "marrowick check");
+    app.set_help_flag("--help", "print this help and exit");
+    app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
+    app.footer("Exit status: 0 no warnings; 1 warnings; 2 the grammar does not load, or bad usage.");
+
+    try {
+        std::reverse(args.begin(), args.end());
+        app.parse(args);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return exitWith(0);
+    } catch (const CLI::ParseError& error) {
+        return usageError(error);
+    }
+    return line;
+}
+
 struct Subcommand {
     const char* name;
     CommandLine (*parse)(std::vector<std::string> args);  // the arguments after the name
@@ -222,6 +253,7 @@ struct Subcommand {
 
 const Subcommand SUBCOMMANDS[] = {
     {"generate", parseGenerate},
+    {"check", parseCheck},
 };
 
 // --- The window ---------------------------------------------------------

@@ -2,6 +2,7 @@
 // starts the window:  marrowick [--seed N] [--watch] [GRAMMAR] [toolkit options].
 // A subcommand, named as the first argument, runs without a window:
 //   marrowick generate [options] GRAMMAR
+//   marrowick check GRAMMAR
 // A new subcommand adds its options struct, a Command and a row to the
 // subcommand table of command_line.cpp.
 #pragma once
@@ -39,6 +40,11 @@ struct GenerateOptions {
     bool city = false;      // the 6 by 6 city of key 'c' instead of one building
     std::string output;     // file to write; its extension names the format; empty for none
     PictureOptions picture;
+    bool stats = false;     // print the rule statistics of the generation
+    std::string grammar;
+};
+
+struct CheckCommandOptions {
     std::string grammar;
 };
 
@@ -46,6 +52,7 @@ enum class Command {
     Exit,      // help, version or bad usage: exit with exitStatus
     Window,
     Generate,
+    Check,
 };
 
 struct CommandLine {
@@ -53,6 +60,7 @@ struct CommandLine {
     int exitStatus = 0;  // valid for Command::Exit: 0 after help or version, 2 for bad usage
     WindowOptions window;
     GenerateOptions generate;
+    CheckCommandOptions check;
 };
 
 // Parses argv; help, version and usage errors are printed here (errors as

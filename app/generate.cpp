@@ -8,6 +8,7 @@
 #include "export/images.h"
 #include "export/scene_writer.h"
 #include "export/staged_files.h"
+#include "engine/rule_statistics.h"
 #include "grammar/loader.h"
 #include "render/picture.h"
 
@@ -90,6 +91,13 @@ int runGenerate(const GenerateOptions& options)
     // A picture needs every building at once; without one, none is kept.
     const bool picture = !options.picture.path.empty();
     buildings.clear();
+
+    RuleStatistics statistics;
+    if (options.stats) {
+        ruleStatistics = &statistics;
+        beginGeneration(options.city ? CITY_GENERATION : BUILDING_GENERATION);
+    }
+
     const LotPlan plan{options.city};
     unsigned long components = 0;
     unsigned deriveMs = 0;
@@ -110,6 +118,7 @@ int runGenerate(const GenerateOptions& options)
     }
     std::printf("Generated %lu components on %d %s in %u ms\n", components, plan.count(),
                 plan.count() == 1 ? "lot" : "lots", deriveMs);
+    ruleStatistics = nullptr;
 
     if (writer) {
         const unsigned start = tickCount();
@@ -122,7 +131,9 @@ int runGenerate(const GenerateOptions& options)
             std::printf("%lu components are not finite numbers and were not exported\n",
                         writer->notFinite());
     }
-    if (picture)
-        return savePicture(options.picture);
-    return 0;
+    const int status = picture ? savePicture(options.picture) : 0;
+    // After the summary lines, which belong together.
+    if (options.stats && status == 0)
+        printRuleStatistics(statistics);
+    return status;
 }

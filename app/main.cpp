@@ -39,6 +39,7 @@ int main(int argc, char** argv)
     switch (line.command) {
     case Command::Window: return runWindow(line.window);
     case Command::Generate: return runGenerate(line.generate);
+    case Command::Check: return runCheck(line.check);
     case Command::Exit: break;
     }
     return line.exitStatus;

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# `marrowick check` and `generate --stats` without any display: the sample
+# grammars pass clean with the real image decoder; a fixture with every kind
+# of warning gives each with its place and status 1; a grammar that does not
+# load gives status 2 and its place; the rule statistics of a generation
+# count the components it made.
+source "$(dirname "$0")/../gui/lib.sh" "$1"
+unset DISPLAY
+
+# Runs the program with the given arguments; sets STATUS, output in $WORK/out and $WORK/err.
+run() {
+    STATUS=0
+    timeout 60 "$PROGRAM" "$@" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+}
+
+for grammar in grammars/*.grammar; do
+    run check "$grammar"
+    [ "$STATUS" = 0 ] || fail "check $grammar exits with $STATUS: $(cat "$WORK/out")"
+    [ "$(cat "$WORK/out")" = "$grammar: no warnings" ] || fail "check $grammar prints: $(cat "$WORK/out")"
+done
+
+# In a folder whose textures/ holds one good image and one that is no image.
+mkdir -p "$WORK/project/textures"
+cp "$FIXTURES/../../fixtures/textures/"*.bmp "$WORK/project/textures/"
+cp "$FIXTURES/../../fixtures/warnings.grammar" "$WORK/project/"
+pushd "$WORK/project" >/dev/null
+run check warnings.grammar
+popd >/dev/null
+[ "$STATUS" = 1 ] || fail "check of the warnings fixture exits with $STATUS"
+[ ! -s "$WORK/err" ] || fail "check writes errors: $(cat "$WORK/err")"
+tail -n 1 "$WORK/out" | grep -qxF "warnings.grammar: 11 warnings" || fail "closing line: $(tail -n 1 "$WORK/out")"
+[ "$(grep -c '^warnings.grammar:[0-9]*:[0-9]*: warning: ' "$WORK/out")" = 11 ] ||
+    fail "not 11 located warnings: $(cat "$WORK/out")"
+grep -qxF "warnings.grammar:5:21: warning: texture textures/broken.bmp cannot be read as an image: the shape is drawn untextured" "$WORK/out" ||
+    fail "the image that is no image is not found out: $(cat "$WORK/out")"
+# Three lines per warning and the closing line: no listing, no scanner notes.
+[ "$(wc -l <"$WORK/out")" = 34 ] || fail "check prints more than its warnings: $(cat "$WORK/out")"
+
+printf '1: lot -> Size(1, 2\nend\n' >"$WORK/broken.grammar"
+run check "$WORK/broken.grammar"
+[ "$STATUS" = 2 ] || fail "check of a broken grammar exits with $STATUS"
+[ "$(cat "$WORK/out")" = "syntax error
+Error in parsing
+$WORK/broken.grammar:2:1: unexpected 'end', expecting ',' or ')'
+  2: end
+     ^" ] || fail "check of a broken grammar prints: $(cat "$WORK/out")"
+run check "$WORK/missing.grammar"
+[ "$STATUS" = 2 ] && [ "$(cat "$WORK/out")" = "File not found." ] || fail "check of a missing file: $STATUS $(cat "$WORK/out")"
+run check
+[ "$STATUS" = 2 ] && grep -qF "GRAMMAR is required" "$WORK/err" || fail "check without a grammar: $STATUS $(cat "$WORK/err")"
+run check --help
+[ "$STATUS" = 0 ] && grep -qF "Exit status: 0 no warnings; 1 warnings; 2" "$WORK/out" || fail "check --help: $(cat "$WORK/out")"
+
+# generate --stats: the rules of the grammar, and as many finished components
+# as the generation made.
+for city in "" --city; do
+    # shellcheck disable=SC2086
+    run generate --seed 7 $city --stats grammars/townhouse.grammar
+    [ "$STATUS" = 0 ] || fail "generate $city --stats exits with $STATUS: $(cat "$WORK/err")"
+    made=$(sed -n 's/^Generated \([0-9]*\) components on .*/\1/p' "$WORK/out")
+    what=$([ -n "$city" ] && echo "city of 36 lots" || echo "building")
+    grep -qxF "Rule statistics of the last $what ($made components):" "$WORK/out" ||
+        fail "generate $city --stats: $(head -n 3 "$WORK/out")"
+    [ "$(grep -c '^grammars/townhouse.grammar:[0-9]*: ' "$WORK/out")" = 29 ] || fail "not one line per rule: $(cat "$WORK/out")"
+done
+echo "PASS"
