@@ -149,6 +149,25 @@ bool endsWithPng(const std::string& path)
     return extension == ".png";
 }
 
+// Parses a subcommand's arguments into what `app` binds. False when the
+// command line ends here: after --help (status 0) or a usage error (status 2),
+// with `exit` set accordingly.
+bool parseArguments(CLI::App& app, std::vector<std::string> args, CommandLine& exit)
+{
+    try {
+        std::reverse(args.begin(), args.end());  // CLI11 takes the vector last argument first
+        app.parse(args);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        exit = exitWith(0);
+        return false;
+    } catch (const CLI::ParseError& error) {
+        exit = usageError(error);
+        return false;
+    }
+    return true;
+}
+
 CommandLine parseGenerate(std::vector<std::string> args)
 {
     CommandLine line;
@@ -188,15 +207,9 @@ CommandLine parseGenerate(std::vector<std::string> args)
     app.footer("Exit status: 0 done; 1 the grammar cannot be loaded or a file cannot be written;\n"
                "2 bad usage.");
 
-    try {
-        std::reverse(args.begin(), args.end());  // CLI11 takes the vector last argument first
-        app.parse(args);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return exitWith(0);
-    } catch (const CLI::ParseError& error) {
-        return usageError(error);
-    }
+    CommandLine exit;
+    if (!parseArguments(app, std::move(args), exit))
+        return exit;
     if (!seed.read(options.seed))
         return exitWith(USAGE_ERROR);
     if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown) {
@@ -234,15 +247,9 @@ CommandLine parseCheck(std::vector<std::string> args)
     app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
     app.footer("Exit status: 0 no warnings; 1 warnings; 2 the grammar does not load, or bad usage.");
 
-    try {
-        std::reverse(args.begin(), args.end());
-        app.parse(args);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return exitWith(0);
-    } catch (const CLI::ParseError& error) {
-        return usageError(error);
-    }
+    CommandLine exit;
+    if (!parseArguments(app, std::move(args), exit))
+        return exit;
     return line;
 }
 

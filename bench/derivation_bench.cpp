@@ -37,19 +37,25 @@ void reportRate(benchmark::State& state, long components)
         benchmark::Counter(static_cast<double>(components), benchmark::Counter::kIsRate);
 }
 
-void BM_DeriveBuilding(benchmark::State& state)
+// One building on the start lot per iteration, from seed 1.
+void deriveBuildings(benchmark::State& state)
 {
-    if (!loadTownhouse(state))
-        return;
-    learningEnabled = state.range(0) != 0;
     seedRandom(1);
     long components = 0;
     for (auto _ : state) {
         const std::vector<BuildingComponent> final = derive(loadedGrammar, makeLot(0, 0, 0));
         components += static_cast<long>(final.size());
     }
-    learningEnabled = true;
     reportRate(state, components);
+}
+
+void BM_DeriveBuilding(benchmark::State& state)
+{
+    if (!loadTownhouse(state))
+        return;
+    learningEnabled = state.range(0) != 0;
+    deriveBuildings(state);
+    learningEnabled = true;
 }
 BENCHMARK(BM_DeriveBuilding)->ArgName("learning")->Arg(1)->Arg(0);
 
@@ -64,14 +70,8 @@ void BM_DeriveBuildingStatistics(benchmark::State& state)
         statistics.start(loadedGrammar, "grammars/townhouse.grammar", "building");
         ruleStatistics = &statistics;
     }
-    seedRandom(1);
-    long components = 0;
-    for (auto _ : state) {
-        const std::vector<BuildingComponent> final = derive(loadedGrammar, makeLot(0, 0, 0));
-        components += static_cast<long>(final.size());
-    }
+    deriveBuildings(state);
     ruleStatistics = nullptr;
-    reportRate(state, components);
 }
 BENCHMARK(BM_DeriveBuildingStatistics)->ArgName("statistics")->Arg(0)->Arg(1);
 

@@ -34,6 +34,19 @@ wait_for_canvas() {
 
 generated_count() { new_lines | sed -n 's/^Generated components: \([0-9]*\) in .*/\1/p' | tail -n 1; }
 
+# Key 1 turns the textures off: the canvas must come to show $1, then key 1
+# again must bring back $2. Only a frame drawn from the buildings on screen
+# can give the untextured picture.
+untextured_is() {
+    local plain=$1 textured=$2
+    press 1
+    wait_for_canvas "$WORK/now.png" "$plain" same $(($(now_ms) + 5000)) ||
+        fail "with the textures off the canvas does not show $(basename "$plain")"
+    press 1
+    wait_for_canvas "$WORK/now.png" "$textured" same $(($(now_ms) + 5000)) ||
+        fail "key 1 does not turn the textures on again"
+}
+
 start_marrowick --seed 5 --watch "$grammar"
 wait_for_line "Reload on save: on"
 find_canvas
@@ -61,8 +74,7 @@ new_lines | grep -qxF "			ID: 5	NumParams: 2	NumRep: 0" || fail "no new listing 
 wait_for_canvas "$WORK/second.png" "$WORK/first.png" different "$deadline" ||
     fail "the picture did not change within 2 s of the save"
 
-# Key 1 (textures off) shows the building untextured: a picture that only a
-# frame drawn from the buildings on screen can give.
+# The building untextured, as the reference for the half-written file.
 press 1
 wait_for_canvas "$WORK/second-plain.png" "$WORK/second.png" different $(($(now_ms) + 5000)) ||
     fail "key 1 does not turn the textures off"
@@ -75,12 +87,7 @@ wait_for_canvas "$WORK/now.png" "$WORK/second.png" same $(($(now_ms) + 5000)) ||
 mark_console
 head -c 60 "$FIXTURES/house.grammar" >"$grammar"
 wait_for_prefix "$grammar:2:13: unexpected name, expecting operation" 5
-press 1
-wait_for_canvas "$WORK/now.png" "$WORK/second-plain.png" same $(($(now_ms) + 5000)) ||
-    fail "a half-written file changed the picture"
-press 1
-wait_for_canvas "$WORK/now.png" "$WORK/second.png" same $(($(now_ms) + 5000)) ||
-    fail "key 1 does not turn the textures on again"
+untextured_is "$WORK/second-plain.png" "$WORK/second.png"
 
 # The next save that loads wins: the first grammar again gives the first picture.
 mark_console
