@@ -95,33 +95,28 @@ TEST_F(RuleStatisticsTest, CountsWorkedOutByHand)
     EXPECT_EQ(printed(), "No rule statistics: the last generation ran on the graphics card\n");
 }
 
-// A draw r = g / 32767 picks alternative 1 below 0.5, alternative 2 from 0.5
-// to below 0.7, and nothing from 0.7 on. The expected counts come from the
-// generator's own values for the same seed.
+// The rule's one draw r = g / 32767 picks alternative 1 below 0.5,
+// alternative 2 from 0.5 to below 0.7, and nothing from 0.7 on.
 TEST_F(RuleStatisticsTest, DrawsThatChooseNothingAreCounted)
 {
     TempFile file("1: lot -> Size(1, 1, 1) { a } : 0.5 -> Size(2, 2, 2) { b } : 0.2\nend\n");
     testing::internal::CaptureStdout();
     loadGrammar(file.path());
     testing::internal::GetCapturedStdout();
-    seedRandom(99);
-    long expected[3] = {};
-    for (int lot = 0; lot < 36; ++lot) {
-        const float r = static_cast<float>(nextRandom()) / static_cast<float>(RANDOM_MAX);
-        ++expected[r < 0.5f ? 0 : r < 0.7f ? 1 : 2];
+    const std::string rule = file.path() + ":1: lot: applied 1 time; alternatives chosen ";
+    const struct {
+        int g;  // 100 / 32767 = 0.003, 20000 / 32767 = 0.61, 30000 / 32767 = 0.92
+        std::string line;
+    } draws[] = {
+        {100, rule + "1, 0 times\n"},
+        {20000, rule + "0, 1 times\n"},
+        {30000, rule + "0, 0 times, none 1 time (the shape was deleted)\n"},
+    };
+    for (const auto& draw : draws) {
+        seedGiving(draw.g);
+        quietly(' ');
+        EXPECT_NE(printed().find(draw.line), std::string::npos) << draw.g << "\n" << printed();
     }
-    ASSERT_GT(expected[2], 0);
-    seedRandom(99);
-    quietly('c');
-    ASSERT_EQ(statistics.rules.size(), 1u);
-    EXPECT_EQ(statistics.rules[0].applied, 36);
-    EXPECT_EQ(statistics.rules[0].chosen[0], expected[0]);
-    EXPECT_EQ(statistics.rules[0].chosen[1], expected[1]);
-    EXPECT_EQ(statistics.rules[0].none, expected[2]);
-    EXPECT_NE(printed().find("; alternatives chosen " + std::to_string(expected[0]) + ", "
-                             + std::to_string(expected[1]) + " times, none " + std::to_string(expected[2])
-                             + " times (the shape was deleted)\n"),
-              std::string::npos);
 }
 
 TEST_F(RuleStatisticsTest, CountingChangesNothing)
