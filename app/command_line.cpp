@@ -168,6 +168,52 @@ bool parseArguments(CLI::App& app, std::vector<std::string> args, CommandLine& e
     return true;
 }
 
+// A whole decimal number from 0 to max, nothing else.
+bool parseCount(const std::string& text, long max, long& value)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::stol(text);
+    return value <= max;
+}
+
+// Lots per side of a --grid: a city of 10^10 lots is more than any run makes.
+constexpr int MAX_GRID_SIDE = 100000;
+
+// "W" or "WxH".
+bool parseGrid(const std::string& text, int& width, int& height)
+{
+    const std::size_t x = text.find('x');
+    long w = 0, h = 0;
+    if (!parseCount(text.substr(0, x), MAX_GRID_SIDE, w) ||
+        (x != std::string::npos && !parseCount(text.substr(x + 1), MAX_GRID_SIDE, h)))
+        return false;
+    if (x == std::string::npos)
+        h = w;
+    if (w < 1 || h < 1)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+// "K/N" with 0 <= K < N.
+bool parseShard(const std::string& text, ShardOption& shard)
+{
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos)
+        return false;
+    long k = 0, n = 0;
+    constexpr long MAX_SHARDS = 1000000000;
+    if (!parseCount(text.substr(0, slash), MAX_SHARDS, k) ||
+        !parseCount(text.substr(slash + 1), MAX_SHARDS, n) || k >= n)
+        return false;
+    shard.given = true;
+    shard.index = k;
+    shard.count = n;
+    return true;
+}
+
 CommandLine parseGenerate(std::vector<std::string> args)
 {
     CommandLine line;
@@ -203,6 +249,21 @@ CommandLine parseGenerate(std::vector<std::string> args)
     app.add_flag("--glow", picture.glow, "draw the picture with the glow")->needs(pictureOption);
     app.add_flag("--stats", options.stats,
                  "then print which rules fired, as Tools > Rule Statistics does in the window");
+    std::string grid, shard;
+    CLI::Option* gridOption =
+        app.add_option("--grid", grid,
+                       "a city of W by H lots (W by W without xH), 35 units apart, lot (0, 0) where\n"
+                       "the 6 by 6 city has it")
+            ->type_name("W[xH]");
+    CLI::Option* shardOption =
+        app.add_option("--shard", shard,
+                       "make only the lots whose row-major index i (i * H + j for lot (i, j))\n"
+                       "has i mod N = K, 0 <= K < N: the N shards of one --seed make the whole\n"
+                       "city, each lot exactly as a run of the whole city makes it")
+            ->type_name("K/N");
+    app.add_flag("--digests", options.digests,
+                 "print a line per lot: its indices, component count and a digest of its\n"
+                 "components, to compare runs lot by lot");
     app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
     app.footer("Exit status: 0 done; 1 the grammar cannot be loaded or a file cannot be written;\n"
                "2 bad usage.");
@@ -228,6 +289,24 @@ CommandLine parseGenerate(std::vector<std::string> args)
     picture.textures = !noTextures;
     picture.lights = !noLights;
     picture.lines = !noLines;
+    if (gridOption->count() > 0 && !parseGrid(grid, options.gridWidth, options.gridHeight)) {
+        std::fprintf(stderr, "marrowick: --grid needs W or WxH, whole numbers from 1 to %d, not '%s'\n",
+                     MAX_GRID_SIDE, grid.c_str());
+        return exitWith(USAGE_ERROR);
+    }
+    if (shardOption->count() > 0) {
+        if (!parseShard(shard, options.shard)) {
+            std::fprintf(stderr, "marrowick: --shard needs K/N, whole numbers with 0 <= K < N, not '%s'\n",
+                         shard.c_str());
+            return exitWith(USAGE_ERROR);
+        }
+        // With seeds from the clock the shards would make parts of different cities.
+        if (!options.seed.given) {
+            std::fprintf(stderr, "marrowick: --shard needs --seed, the same for every shard\n");
+            return exitWith(USAGE_ERROR);
+        }
+    }
+    options.city = options.city || gridOption->count() > 0 || options.shard.given;
     return line;
 }
 

@@ -35,9 +35,21 @@ struct PictureOptions {
     bool glow = false;
 };
 
+// The part of a city one run makes: the lots whose row-major index i has
+// i mod count = index.
+struct ShardOption {
+    bool given = false;
+    long index = 0;  // K of --shard K/N
+    long count = 1;  // N
+};
+
 struct GenerateOptions {
     SeedOption seed;
-    bool city = false;      // the 6 by 6 city of key 'c' instead of one building
+    bool city = false;      // a city instead of one building: --city, --grid or --shard
+    int gridWidth = 6;      // lots along x; valid when city
+    int gridHeight = 6;     // lots along z; valid when city
+    ShardOption shard;
+    bool digests = false;   // a line per lot with its digest
     std::string output;     // file to write; its extension names the format; empty for none
     PictureOptions picture;
     bool stats = false;     // print the rule statistics of the generation

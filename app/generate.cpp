@@ -1,9 +1,12 @@
 #include "app/generate.h"
 
+#include "engine/city.h"
 #include "engine/commands.h"
 #include "engine/derivation.h"
+#include "engine/digest.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"
+#include "engine/progress.h"
 #include "engine/random.h"
 #include "export/images.h"
 #include "export/scene_writer.h"
@@ -23,15 +26,46 @@ namespace {
 
 constexpr int FAILED = 1;
 
-// The lots in the order the window derives them: one building on the start
-// lot, or the city i-major as key 'c' does, so that the same seed gives the
-// same random draws in the same order.
-struct LotPlan {
-    bool city;
-    int count() const { return city ? cityGridSize * cityGridSize : 1; }
-    int i(int k) const { return city ? k / cityGridSize : -1; }
-    int j(int k) const { return city ? k % cityGridSize : -1; }
-    BuildingComponent axiom(int k) const { return city ? cityLot(i(k), j(k)) : makeLot(0, 0, 0); }
+// What one run makes, lot after lot: one building on the start lot, or the
+// lots of a city (or of one shard of it) in row-major order. Each lot is
+// handed on as soon as it is made.
+class LotRun {
+public:
+    explicit LotRun(const GenerateOptions& options)
+        : options(options), grid{options.gridWidth, options.gridHeight}
+    {
+    }
+
+    long count() const
+    {
+        if (!options.city)
+            return 1;
+        const long lots = grid.lots();
+        const ShardOption& shard = options.shard;
+        return lots > shard.index ? (lots - shard.index + shard.count - 1) / shard.count : 0;
+    }
+
+    // Calls made(building) for every lot in order.
+    template <typename Made>
+    void run(Made made)
+    {
+        if (!options.city) {
+            Building building(derive(loadedGrammar, makeLot(0, 0, 0)));
+            made(building);
+            return;
+        }
+        // The city seed is drawn as key 'c' draws it, so that the window
+        // started with the same --seed shows this city on its first 'c'.
+        CityDerivation city(loadedGrammar, drawCitySeed());
+        for (long index = options.shard.index; index < grid.lots(); index += options.shard.count) {
+            Building building = city.lot(grid.i(index), grid.j(index));
+            made(building);
+        }
+    }
+
+private:
+    const GenerateOptions& options;
+    CityGrid grid;
 };
 
 int cannotWrite(const std::string& error)
@@ -92,39 +126,42 @@ int runGenerate(const GenerateOptions& options)
     const bool picture = !options.picture.path.empty();
     buildings.clear();
 
+    LotRun lots(options);
     RuleStatistics statistics;
     if (options.stats) {
         ruleStatistics = &statistics;
-        beginGeneration(options.city ? CITY_GENERATION : BUILDING_GENERATION);
+        beginGeneration(options.city ? CITY_GENERATION : BUILDING_GENERATION, true, lots.count());
     }
 
-    const LotPlan plan{options.city};
+    ProgressLine progress(terminalStderr(), lots.count());
     unsigned long components = 0;
     unsigned deriveMs = 0;
-    for (int k = 0; k < plan.count(); ++k) {
-        const unsigned start = tickCount();
-        Building building(derive(loadedGrammar, plan.axiom(k)));
-        building.lot[0] = plan.i(k);
-        building.lot[1] = plan.j(k);
-        components += building.components.size();
+    unsigned start = tickCount();
+    lots.run([&](Building& building) {
         const unsigned derived = tickCount();
         deriveMs += derived - start;
-        if (writer) {
+        components += building.components.size();
+        if (options.digests)
+            std::printf("lot %d %d: %zu components, digest %s\n", building.lot[0], building.lot[1],
+                        building.components.size(), digestText(componentDigest(building.components)).c_str());
+        if (writer)
             writer->addLot(building);
-            exportMs += tickCount() - derived;
-        }
+        progress.lotDone(building.components.size());
         if (picture)
             buildings.push_back(std::move(building));
-    }
-    std::printf("Generated %lu components on %d %s in %u ms\n", components, plan.count(),
-                plan.count() == 1 ? "lot" : "lots", deriveMs);
+        start = tickCount();
+        exportMs += start - derived;
+    });
+    progress.finish();
+    std::printf("Generated %lu components on %ld %s in %u ms\n", components, lots.count(),
+                lots.count() == 1 ? "lot" : "lots", deriveMs);
     ruleStatistics = nullptr;
 
     if (writer) {
-        const unsigned start = tickCount();
+        const unsigned finishing = tickCount();
         if (!writer->finish(error))
             return cannotWrite(error);
-        exportMs += tickCount() - start;
+        exportMs += tickCount() - finishing;
         std::printf("Exported %lu components to %s\n", writer->components(), options.output.c_str());
         std::printf("Wrote %llu bytes in %u ms\n", writer->bytes(), exportMs);
         if (writer->notFinite() > 0)

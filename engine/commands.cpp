@@ -1,5 +1,6 @@
 #include "engine/commands.h"
 
+#include "engine/city.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
 #include "engine/learning_export.h"
@@ -27,12 +28,12 @@ unsigned tickCount()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void beginGeneration(GenerationKind kind, bool onProcessor)
+void beginGeneration(GenerationKind kind, bool onProcessor, long lots)
 {
     lastGeneration = GenerationRecord{kind, currentSeed()};
     if (ruleStatistics) {
         ruleStatistics->start(loadedGrammar, grammarFileName,
-                              kind == CITY_GENERATION ? "city of " + std::to_string(cityGridSize * cityGridSize) + " lots"
+                              kind == CITY_GENERATION ? "city of " + std::to_string(lots) + " lots"
                                                       : "building");
         ruleStatistics->onProcessor = onProcessor;
     }
@@ -61,25 +62,19 @@ void generateBuilding()
               << " ms\n";
 }
 
-BuildingComponent cityLot(int i, int j)
-{
-    return makeLot((i - 2) * LOT_SPACING, 0, (j - 2) * LOT_SPACING);
-}
-
-// Lot (i, j) lies at ((i - 2) * 35, 0, (j - 2) * 35); buildings are i-major.
+// Buildings are i-major. Every press draws a new city seed; each lot is made
+// from it and (i, j) alone (engine/city.h).
 void generateCity()
 {
     beginGeneration(CITY_GENERATION);
     buildings.clear();
     std::cout << "Generating city...\n";
     const unsigned start = tickCount();
-    buildings.reserve(cityGridSize * cityGridSize);
-    for (int i = 0; i < cityGridSize; ++i)
-        for (int j = 0; j < cityGridSize; ++j) {
-            buildings.emplace_back(derive(loadedGrammar, cityLot(i, j)));
-            buildings.back().lot[0] = i;
-            buildings.back().lot[1] = j;
-        }
+    const CityGrid grid{cityGridSize, cityGridSize};
+    buildings.reserve(grid.lots());
+    CityDerivation city(loadedGrammar, drawCitySeed());
+    for (long index = 0; index < grid.lots(); ++index)
+        buildings.push_back(city.lot(grid.i(index), grid.j(index)));
     const unsigned elapsed = tickCount() - start;
     unsigned long total = 0;
     for (const Building& building : buildings)

@@ -6,7 +6,7 @@
 
 #include <string>
 
-constexpr int cityGridSize = 6;      // lots per side of a city
+constexpr int cityGridSize = 6;      // lots per side of the city of key 'c'
 constexpr float LOT_SPACING = 35.0f; // between neighbouring lot origins
 
 // Grammar file reloaded by key 'q': the grammar last loaded.
@@ -25,9 +25,6 @@ void installKeyHandler(char key, KeyHandler handler);
 void generateBuilding();  // key ' '
 void generateCity();      // key 'c'
 
-// The axiom of city lot (i, j), 0 <= i, j < cityGridSize: i along x, j along z.
-BuildingComponent cityLot(int i, int j);
-
 // What the last generation command showed, and the seed it started from, so
 // that it can be made again with another grammar and the same draws.
 enum GenerationKind { NO_GENERATION, BUILDING_GENERATION, CITY_GENERATION };
@@ -39,8 +36,9 @@ extern GenerationRecord lastGeneration;
 
 // Called by every generation command as it starts: records it, and restarts
 // the rule statistics when they are kept. onProcessor false: a graphics-card
-// run, which the statistics cannot follow.
-void beginGeneration(GenerationKind kind, bool onProcessor = true);
+// run, which the statistics cannot follow. lots: of a city, as the
+// statistics name it.
+void beginGeneration(GenerationKind kind, bool onProcessor = true, long lots = cityGridSize * cityGridSize);
 
 // The last building or city again, from the seed it started with; nothing
 // when nothing was generated yet.

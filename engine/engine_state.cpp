@@ -28,3 +28,14 @@ void publishScope(const BuildingComponent& c)
     for (int i = 0; i < 9; ++i)
         scopeValue(keys[i]) = values[i];
 }
+
+ScopeSnapshot saveScope()
+{
+    return ScopeSnapshot{ScopeVariables, scopeStack};
+}
+
+void restoreScope(const ScopeSnapshot& snapshot)
+{
+    ScopeVariables = snapshot.variables;
+    scopeStack = snapshot.stack;
+}

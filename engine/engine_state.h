@@ -21,6 +21,15 @@ float& scopeValue(const char* name);
 // Write the nine Scope.* keys from the component, sx first, pz last.
 void publishScope(const BuildingComponent& component);
 
+// The scope variables and the scope stack together, saved and put back
+// whole: what a city lot starts from.
+struct ScopeSnapshot {
+    ScopeTable variables;
+    std::vector<BuildingComponent> stack;
+};
+ScopeSnapshot saveScope();
+void restoreScope(const ScopeSnapshot& snapshot);
+
 // Handler of one shape operation: the action, the component being rewritten
 // (changed in place by in-place operations) and the work stack (top = back).
 using OperationHandler = void (*)(const Action& action, BuildingComponent& comp,

@@ -1,0 +1,53 @@
+// Cities whose lots reproduce on their own: the building on lot (i, j)
+// depends only on the city's seed and (i, j), so any lot, or any part of a
+// city, can be made again without making the lots before it, in this
+// process or on another machine.
+//
+// Lots lie on a 35-unit spacing with lot (0, 0) at (-70, 0, -70); lot (i, j)
+// has row-major index i * height + j, i along x and j along z.
+#pragma once
+
+#include "engine/component.h"
+#include "engine/engine_state.h"
+#include "grammar/model.h"
+
+// The axiom of lot (i, j): ((i - 2) * 35, 0, (j - 2) * 35), size (20, 0, 20).
+BuildingComponent cityLot(int i, int j);
+
+struct CityGrid {
+    int width;   // lots along x (index i)
+    int height;  // lots along z (index j)
+
+    long lots() const { return static_cast<long>(width) * height; }
+    int i(long index) const { return static_cast<int>(index / height); }
+    int j(long index) const { return static_cast<int>(index % height); }
+};
+
+// A city seed taken from the process's generator: each call gives another.
+unsigned drawCitySeed();
+
+// The generator's seed for lot (i, j) of the city: a mix of the three with a
+// 64-bit integer hash, so that neighbouring lots and neighbouring city seeds
+// get unrelated streams.
+unsigned lotSeed(unsigned citySeed, int i, int j);
+
+// Derives lots of one city. Every lot starts from the generator seeded with
+// lotSeed and from the scope variables and scope stack as they were when the
+// city began, so what one lot assigns or leaves on the stack never reaches
+// another. The generator is given back as it was when the city began.
+class CityDerivation {
+public:
+    CityDerivation(const Grammar& grammar, unsigned citySeed);
+    ~CityDerivation();
+    CityDerivation(const CityDerivation&) = delete;
+    CityDerivation& operator=(const CityDerivation&) = delete;
+
+    // The building of lot (i, j), its lot indices set.
+    Building lot(int i, int j);
+
+private:
+    const Grammar& grammar;
+    unsigned citySeed;
+    unsigned savedGenerator;
+    ScopeSnapshot startScope;
+};

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# `generate --grid` and `--shard`: shards run as separate processes make,
+# together, the whole city lot for lot (compared by the digest of every
+# lot's components); the progress line shows on a terminal only.
+source "$(dirname "$0")/../gui/lib.sh" "$1"
+unset DISPLAY
+
+GRAMMAR=grammars/townhouse.grammar
+
+# Lot lines of a run, sorted; the summary line in $WORK/summary.
+lots() {
+    "$PROGRAM" generate --seed 7 --digests "$@" "$GRAMMAR" >"$WORK/run" 2>"$WORK/err" ||
+        fail "generate $* exits with $?: $(cat "$WORK/err")"
+    [ ! -s "$WORK/err" ] || fail "generate $* writes to standard error: $(cat "$WORK/err")"
+    grep -v '^lot ' "$WORK/run" >"$WORK/summary" || true
+    { grep '^lot ' "$WORK/run" || true; } | sort
+}
+
+lots --grid 8x5 >"$WORK/whole"
+[ "$(wc -l <"$WORK/whole")" = 40 ] || fail "an 8 by 5 grid makes $(wc -l <"$WORK/whole") lots"
+grep -qxE 'lot 7 4: [0-9]+ components, digest [0-9a-f]{16}' "$WORK/whole" || fail "no lot 7 4: $(tail -n 2 "$WORK/whole")"
+grep -qE '^Generated [0-9]+ components on 40 lots in [0-9]+ ms$' "$WORK/summary" || fail "summary: $(cat "$WORK/summary")"
+[ "$(cut -d, -f2 "$WORK/whole" | sort -u | wc -l)" = 40 ] || fail "lots repeat one another"
+
+: >"$WORK/shards"
+for k in 0 1 2; do
+    lots --grid 8x5 --shard "$k/3" >>"$WORK/shards"
+    expected=$(( (40 - k + 2) / 3 ))
+    grep -qE "^Generated [0-9]+ components on $expected lots in" "$WORK/summary" ||
+        fail "shard $k/3 summary: $(cat "$WORK/summary")"
+done
+sort -o "$WORK/shards" "$WORK/shards"
+diff "$WORK/whole" "$WORK/shards" >"$WORK/diff" || fail "the shards differ from the whole city: $(head "$WORK/diff")"
+
+# --city is the 6 by 6 grid; a grid of one side is square.
+[ "$(lots --city)" = "$(lots --grid 6)" ] || fail "--city and --grid 6 make different cities"
+[ "$(lots --grid 6x6)" = "$(lots --grid 6)" ] || fail "--grid 6x6 and --grid 6 make different cities"
+
+# More shards than lots: the last ones make nothing, and say so.
+lots --grid 2 --shard 5/9 >/dev/null
+grep -qE '^Generated 0 components on 0 lots in' "$WORK/summary" || fail "empty shard: $(cat "$WORK/summary")"
+
+while IFS='|' read -r line args; do
+    STATUS=0
+    # shellcheck disable=SC2086
+    "$PROGRAM" generate $args "$GRAMMAR" >/dev/null 2>"$WORK/err" || STATUS=$?
+    [ "$STATUS" = 2 ] || fail "generate $args exits with $STATUS, not 2"
+    grep -qF -- "$line" "$WORK/err" || fail "generate $args: no \"$line\" in: $(cat "$WORK/err")"
+done <<CASES
+--shard needs --seed|--shard 0/2
+--shard needs K/N, whole numbers with 0 <= K < N, not '2/2'|--seed 1 --shard 2/2
+--shard needs K/N|--seed 1 --shard 1
+--shard needs K/N|--seed 1 --shard -1/2
+--grid needs W or WxH, whole numbers from 1 to 100000, not '0x3'|--grid 0x3
+--grid needs W or WxH|--grid 3x
+--grid needs W or WxH|--grid 100001
+CASES
+
+# A run that lasts: progress on a terminal, nothing on a file. The run is
+# stopped once it has shown what it should.
+BIG=(generate --seed 1 --grid 1000 grammars/facade.grammar)
+"$PROGRAM" "${BIG[@]}" >/dev/null 2>"$WORK/quiet" &
+PROGRAM_PID=$!
+sleep 2  # past the first second, the process still at work
+kill -0 "$PROGRAM_PID" 2>/dev/null || fail "a million lots made in two seconds?"
+kill "$PROGRAM_PID"
+wait "$PROGRAM_PID" 2>/dev/null || true
+[ ! -s "$WORK/quiet" ] || fail "progress written to a file: $(head -c 200 "$WORK/quiet")"
+
+script -qfec "sh -c 'echo \$\$ >$WORK/pid; exec \"$PROGRAM\" ${BIG[*]}'" "$WORK/terminal" >/dev/null 2>&1 &
+SCRIPT_PID=$!
+for _ in $(seq 1 300); do
+    grep -qE 'of 1000000 lots, [0-9]+ components, [0-9.]+ million components/s' "$WORK/terminal" 2>/dev/null && break
+    sleep 0.1
+done
+PROGRAM_PID=$(cat "$WORK/pid")
+kill "$PROGRAM_PID" 2>/dev/null || true
+wait "$SCRIPT_PID" 2>/dev/null || true
+grep -qE $'\r[0-9]+ of 1000000 lots, [0-9]+ components, [0-9.]+ million components/s' "$WORK/terminal" ||
+    fail "no progress on a terminal: $(head -c 300 "$WORK/terminal")"
+echo "PASS"
