@@ -3,6 +3,7 @@
 // the .glb and the .obj with the number of triangles and the bounding box
 // that the generated components make. The expectations are computed here,
 // from the components, apart from the exporter's own mesh code.
+#include "engine/city.h"
 #include "engine/commands.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
@@ -135,11 +136,15 @@ protected:
         fillOperationTable();
         EXPECT_TRUE(loadGrammar(GetParam().grammar, false));
         Expected e;
-        const int lots = GetParam().city ? cityGridSize : 1;
-        for (int i = 0; i < lots; ++i)
-            for (int j = 0; j < lots; ++j)
-                for (const BuildingComponent& c :
-                     derive(loadedGrammar, GetParam().city ? cityLot(i, j) : makeLot(0, 0, 0)))
+        if (!GetParam().city) {
+            for (const BuildingComponent& c : derive(loadedGrammar, makeLot(0, 0, 0)))
+                e.add(c);
+            return e;
+        }
+        CityDerivation city(loadedGrammar, drawCitySeed());
+        for (int i = 0; i < cityGridSize; ++i)
+            for (int j = 0; j < cityGridSize; ++j)
+                for (const BuildingComponent& c : city.lot(i, j).components)
                     e.add(c);
         return e;
     }
