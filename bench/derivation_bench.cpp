@@ -1,8 +1,12 @@
-// Derivation speed on the shipped townhouse grammar (run from the repository
-// root): one building on the start lot, and the 6 by 6 city, as keys ' ' and
-// 'c' derive them but without the console lines. Reported as components
-// finished per second; learning on (the default) unless the name says off.
+// Derivation speed and memory on the shipped grammars (run from the
+// repository root): one townhouse on the start lot, and the 6 by 6 cities of
+// the facade and townhouse grammars as key 'c' makes them, all lots held.
+// Reported as components finished per second and, for the cities, the peak
+// of heap bytes held while the city is derived (all its buildings kept, as
+// the window keeps them) per finished component.
 #include "bench/bench_support.h"
+#include "bench/heap_counter.h"
+#include "engine/city.h"
 #include "engine/commands.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
@@ -13,20 +17,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace {
 
-bool loadTownhouse(benchmark::State& state)
+bool load(benchmark::State& state, const std::string& name)
 {
-    static bool loaded = false;
-    if (!loaded) {
+    {
         QuietStdout quiet;
         fillOperationTable();
-        loadGrammar("grammars/townhouse.grammar");
-        loaded = loadedGrammar.ruleCount > 0;
+        loadGrammar("grammars/" + name + ".grammar");
     }
-    if (!loaded)
-        state.SkipWithError("run from the repository root: grammars/townhouse.grammar not loaded");
-    return loaded;
+    if (loadedGrammar.ruleCount == 0)
+        state.SkipWithError(("run from the repository root: grammars/" + name + ".grammar not loaded").c_str());
+    return loadedGrammar.ruleCount > 0;
 }
 
 void reportRate(benchmark::State& state, long components)
@@ -51,7 +55,7 @@ void deriveBuildings(benchmark::State& state)
 
 void BM_DeriveBuilding(benchmark::State& state)
 {
-    if (!loadTownhouse(state))
+    if (!load(state, "townhouse"))
         return;
     learningEnabled = state.range(0) != 0;
     deriveBuildings(state);
@@ -63,7 +67,7 @@ BENCHMARK(BM_DeriveBuilding)->ArgName("learning")->Arg(1)->Arg(0);
 // only tests a null pointer) and on (as the window keeps them).
 void BM_DeriveBuildingStatistics(benchmark::State& state)
 {
-    if (!loadTownhouse(state))
+    if (!load(state, "townhouse"))
         return;
     RuleStatistics statistics;
     if (state.range(0) != 0) {
@@ -75,24 +79,39 @@ void BM_DeriveBuildingStatistics(benchmark::State& state)
 }
 BENCHMARK(BM_DeriveBuildingStatistics)->ArgName("statistics")->Arg(0)->Arg(1);
 
-void BM_DeriveCity(benchmark::State& state)
+// The city of key 'c' into city, which is emptied first; its component count.
+long deriveCity(std::vector<Building>& city)
 {
-    if (!loadTownhouse(state))
-        return;
-    seedRandom(1);
+    city.clear();
+    const CityGrid grid{cityGridSize, cityGridSize};
+    city.reserve(grid.lots());
+    CityDerivation derivation(loadedGrammar, 1);
     long components = 0;
-    std::vector<Building> city;
-    for (auto _ : state) {
-        city.clear();
-        for (int i = 0; i < cityGridSize; ++i)
-            for (int j = 0; j < cityGridSize; ++j) {
-                city.emplace_back(derive(loadedGrammar,
-                                         makeLot((i - 2) * LOT_SPACING, 0, (j - 2) * LOT_SPACING)));
-                components += static_cast<long>(city.back().components.size());
-            }
+    for (long index = 0; index < grid.lots(); ++index) {
+        city.push_back(derivation.lot(grid.i(index), grid.j(index)));
+        components += static_cast<long>(city.back().components.size());
     }
-    reportRate(state, components);
+    return components;
 }
-BENCHMARK(BM_DeriveCity)->Unit(benchmark::kMillisecond);
+
+void BM_DeriveCity(benchmark::State& state, const std::string& grammar)
+{
+    if (!load(state, grammar))
+        return;
+    std::vector<Building> city;
+    // Memory: one city derived from nothing held.
+    const std::size_t before = heap::live();
+    heap::resetPeak();
+    const long finished = deriveCity(city);
+    const double bytes = static_cast<double>(heap::peak() - before) / finished;
+
+    long components = 0;
+    for (auto _ : state)
+        components += deriveCity(city);
+    reportRate(state, components);
+    state.counters["bytes/component"] = benchmark::Counter(bytes);
+}
+BENCHMARK_CAPTURE(BM_DeriveCity, facade, std::string("facade"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DeriveCity, townhouse, std::string("townhouse"))->Unit(benchmark::kMillisecond);
 
 }  // namespace

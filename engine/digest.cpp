@@ -34,6 +34,7 @@ uint64_t componentDigest(const std::vector<BuildingComponent>& components, uint6
     Fnv1a h(previous);
     for (const BuildingComponent& c : components) {
         h.text(c.symbol);
+        h.text(c.texturedSymbol);
         h.text(c.texture);
         const unsigned char span = c.spanTexture;
         h.bytes(&span, 1);

@@ -18,14 +18,14 @@ struct Pin {
 };
 
 const Pin PINS[] = {
-    {"example", ' ', true, false, "8d5d207fddac283d"},
-    {"example", 'c', true, false, "debf581950add3ee"},
-    {"townhouse", ' ', true, false, "c1367b9b84631099"},
-    {"townhouse", 'c', true, false, "d1e6cd4200159ace"},
-    {"townhouse", 'c', false, false, "83d5cd1cd985d800"},
-    {"townhouse", 'c', true, true, "61fabd196ad33784"},
-    {"facade", ' ', true, false, "951c617543ff3378"},
-    {"facade", 'c', true, false, "f62418da9cf18589"},
+    {"example", ' ', true, false, "f3bfe251eb34bf97"},
+    {"example", 'c', true, false, "921864a23775bb9a"},
+    {"townhouse", ' ', true, false, "23591d53e041e803"},
+    {"townhouse", 'c', true, false, "2e016587aac36ada"},
+    {"townhouse", 'c', false, false, "e566d33500e72e30"},
+    {"townhouse", 'c', true, true, "021274795a05271c"},
+    {"facade", ' ', true, false, "4344124318a3d3c6"},
+    {"facade", 'c', true, false, "8d6d4d2865aa6501"},
 };
 
 class DerivationDigests : public EngineTest {};
