@@ -15,7 +15,7 @@
 #include <vector>
 
 // Draws under the projection and view of the last frame, as the schedule
-// says. deriveStep applies the derivation guards, so the loop ends for any
+// says. Each step applies the derivation guards, so the loop ends for any
 // grammar.
 long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
 {
@@ -26,9 +26,10 @@ long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
     std::vector<BuildingComponent> active{axiom};
     canvas->makeCurrent();
 
+    Derivation derivation(loadedGrammar);
     DrawSchedule schedule;
     for (long step = 0; !active.empty(); ++step) {
-        deriveStep(loadedGrammar, active, final);
+        derivation.step(active, final);
         if (!schedule.due(step))
             continue;
 

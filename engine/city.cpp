@@ -43,7 +43,7 @@ unsigned lotSeed(unsigned citySeed, int i, int j)
 }
 
 CityDerivation::CityDerivation(const Grammar& grammar, unsigned citySeed)
-    : grammar(grammar), citySeed(citySeed), savedGenerator(currentSeed()), startScope(saveScope())
+    : derivation(grammar), citySeed(citySeed), savedGenerator(currentSeed()), startScope(saveScope())
 {
 }
 
@@ -56,7 +56,7 @@ Building CityDerivation::lot(int i, int j)
 {
     restoreScope(startScope);
     seedRandom(lotSeed(citySeed, i, j));
-    Building building(derive(grammar, cityLot(i, j)));
+    Building building(derivation.run(cityLot(i, j)));
     building.lot[0] = i;
     building.lot[1] = j;
     return building;

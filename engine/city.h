@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/component.h"
+#include "engine/derivation.h"
 #include "engine/engine_state.h"
 #include "grammar/model.h"
 
@@ -46,7 +47,7 @@ public:
     Building lot(int i, int j);
 
 private:
-    const Grammar& grammar;
+    Derivation derivation;
     unsigned citySeed;
     unsigned savedGenerator;
     ScopeSnapshot startScope;

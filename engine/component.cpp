@@ -6,17 +6,41 @@
 #include <cmath>
 #include <utility>
 
+// Every component made while learning is on starts with this one block of
+// missing values, which is never freed.
+AttributeSlots::Block* AttributeSlots::missingBlock()
+{
+    static Block missing = [] {
+        Block b;
+        b.sharers = 1;
+        std::fill(b.values, b.values + ATTRIBUTE_SLOTS, MISSING_ATTRIBUTE);
+        return b;
+    }();
+    return &missing;
+}
+
 AttributeSlots::AttributeSlots(bool withSlots)
 {
     if (withSlots) {
-        std::fill(values, values + ATTRIBUTE_SLOTS, MISSING_ATTRIBUTE);
-        count = ATTRIBUTE_SLOTS;
+        block = missingBlock();
+        share();
     }
+}
+
+float& AttributeSlots::operator[](int index)
+{
+    if (block->sharers > 1) {
+        Block* own = new Block(*block);
+        own->sharers = 1;
+        --block->sharers;
+        block = own;
+    }
+    return block->values[index];
 }
 
 bool AttributeSlots::missing(int index) const
 {
-    return !has(index) || std::fabs(values[index] - MISSING_ATTRIBUTE) < 0.00001f;
+    return !has(index) || std::fabs(block->values[index] - MISSING_ATTRIBUTE) < 0.00001f;
 }
 
 BuildingComponent::BuildingComponent()

@@ -7,7 +7,8 @@
 // so an operation that turns a box must re-express its position to keep it.
 #pragma once
 
-#include <string>
+#include "engine/symbol.h"
+
 #include <vector>
 
 constexpr int ATTRIBUTE_SLOTS = 20;             // learning slots per component
@@ -19,33 +20,74 @@ constexpr const char* DEFAULT_TEXTURE = "brick.bmp";  // for components with no 
 constexpr const char* TEXTURE_FOLDER = "textures/";
 
 // The learning slots of one component: either none (made while learning was
-// off) or ATTRIBUTE_SLOTS of them. Held inline so that copying a component,
-// which the derivation does for every successor, allocates nothing.
+// off) or ATTRIBUTE_SLOTS of them. Copies share one block of values until
+// one of them records a draw, so that the derivation, which copies a
+// component for every successor, copies a pointer where no draw was made.
+// Components stay on one thread: the count of sharers is not atomic.
 class AttributeSlots {
 public:
     AttributeSlots() = default;
     explicit AttributeSlots(bool withSlots);
+    AttributeSlots(const AttributeSlots& other) noexcept : block(other.block) { share(); }
+    AttributeSlots(AttributeSlots&& other) noexcept : block(other.block) { other.block = nullptr; }
+    AttributeSlots& operator=(const AttributeSlots& other) noexcept
+    {
+        if (block != other.block) {
+            release();
+            block = other.block;
+            share();
+        }
+        return *this;
+    }
+    AttributeSlots& operator=(AttributeSlots&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            block = other.block;
+            other.block = nullptr;
+        }
+        return *this;
+    }
+    ~AttributeSlots() { release(); }
 
-    int size() const { return count; }
-    bool empty() const { return count == 0; }
-    bool has(int index) const { return index >= 0 && index < count; }
+    int size() const { return block ? ATTRIBUTE_SLOTS : 0; }
+    bool empty() const { return !block; }
+    bool has(int index) const { return index >= 0 && index < size(); }
     // No such slot, or its site was never drawn: within 0.00001 of MISSING_ATTRIBUTE.
     bool missing(int index) const;
-    float& operator[](int index) { return values[index]; }
-    float operator[](int index) const { return values[index]; }
+    float operator[](int index) const { return block->values[index]; }
+    // A slot to write: these slots stop sharing first. The reference is good
+    // until they are next copied or assigned.
+    float& operator[](int index);
 
 private:
-    float values[ATTRIBUTE_SLOTS] = {};
-    int count = 0;  // 0 or ATTRIBUTE_SLOTS
+    struct Block {
+        int sharers;
+        float values[ATTRIBUTE_SLOTS];
+    };
+    static Block* missingBlock();
+    void share()
+    {
+        if (block)
+            ++block->sharers;
+    }
+    void release()
+    {
+        if (block && --block->sharers == 0)
+            delete block;
+        block = nullptr;
+    }
+
+    Block* block = nullptr;  // null: no slots
 };
 
 struct BuildingComponent {
-    std::string symbol;        // grammar symbol; "terminal" and "finished" come from the engine
-    std::string texturedSymbol; // the symbol that Texture renamed "terminal"; empty before
+    Symbol symbol;             // grammar symbol; "terminal" and "finished" come from the engine
+    Symbol texturedSymbol;     // the symbol that Texture renamed "terminal"; empty before
     float position[3] = {0, 0, 0};  // origin corner, in the frame turned by rotation
     float size[3] = {0, 0, 0};      // extent along the box's own axes; 0 gives a flat face
     float rotation[3] = {0, 0, 0};  // degrees about x, y, z
-    std::string texture;       // image name under textures/; empty means "brick.bmp"
+    Symbol texture;            // image name under textures/; empty means "brick.bmp"
     bool spanTexture = true;   // spread the texture over the whole building
     AttributeSlots attributes; // learning slots, sized at construction
 

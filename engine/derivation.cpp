@@ -6,7 +6,6 @@
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
 
-#include <cstring>
 #include <iostream>
 
 // Rewrites counted in the derivation under way; reset when it ends, so that
@@ -29,9 +28,27 @@ static void finishDerivation()
                   << derivationLimits.scopeStack << " entries\n";
 }
 
-int applyRule(const GrammarRule& rule, BuildingComponent& comp,
-              std::vector<BuildingComponent>& active)
+Derivation::Derivation(const Grammar& grammar) : grammar(grammar), index(grammar)
 {
+    const int ruleCount = grammar.ruleCount < MAX_RULES ? grammar.ruleCount : MAX_RULES;
+    firstNames.assign(static_cast<std::size_t>(ruleCount) * MAX_ALTERNATIVES, 0);
+    for (int r = 0; r < ruleCount; ++r) {
+        if (!grammar.rules[r].actionLists)
+            continue;
+        const ActionListSet& set = *grammar.rules[r].actionLists;
+        for (int k = 0; k < MAX_ALTERNATIVES; ++k) {
+            firstNames[r * MAX_ALTERNATIVES + k] = static_cast<int>(names.size());
+            const ActionList& list = set.lists[k];
+            const int actionCount = list.actionCount < MAX_ACTIONS ? list.actionCount : MAX_ACTIONS;
+            for (int a = 0; a < actionCount; ++a)
+                names.emplace_back(list.actions[a]);
+        }
+    }
+}
+
+int Derivation::applyRule(int r, BuildingComponent& comp, std::vector<BuildingComponent>& active)
+{
+    const GrammarRule& rule = grammar.rules[r];
     if (!rule.actionLists)
         return -1;
     const ActionListSet& set = *rule.actionLists;
@@ -40,12 +57,12 @@ int applyRule(const GrammarRule& rule, BuildingComponent& comp,
     if (set.lists[0].probability >= 0.0001) {
         // A stochastic rule: r in [0, 1] against the cumulative probabilities;
         // r at or above the last one chooses nothing.
-        const float r = drawAtSite(set.attributeIndex, [] {
+        const float draw = drawAtSite(set.attributeIndex, [] {
             return static_cast<float>(nextRandom()) / static_cast<float>(RANDOM_MAX);
         });
         chosen = -1;
         for (int k = 0; k < listCount; ++k) {
-            if (r < set.lists[k].probability) {
+            if (draw < set.lists[k].probability) {
                 chosen = k;
                 break;
             }
@@ -54,14 +71,14 @@ int applyRule(const GrammarRule& rule, BuildingComponent& comp,
             return -1;
     }
     const ActionList& list = set.lists[chosen];
+    const ActionNames* listNames = names.data() + firstNames[r * MAX_ALTERNATIVES + chosen];
     const int actionCount = list.actionCount < MAX_ACTIONS ? list.actionCount : MAX_ACTIONS;
     for (int a = 0; a < actionCount; ++a)
-        applyAction(list.actions[a], comp, active);
+        applyAction(list.actions[a], listNames[a], comp, active);
     return chosen;
 }
 
-void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
-                std::vector<BuildingComponent>& final)
+void Derivation::step(std::vector<BuildingComponent>& active, std::vector<BuildingComponent>& final)
 {
     if (active.empty())
         return;
@@ -73,21 +90,23 @@ void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
     publishScope(comp);
     bool matched = false;
     // Every matching rule applies, in file order, each to comp as the rules
-    // before it left it.
-    const int ruleCount = grammar.ruleCount < MAX_RULES ? grammar.ruleCount : MAX_RULES;
-    for (int i = 0; i < ruleCount; ++i) {
-        const GrammarRule& rule = grammar.rules[i];
-        // comp.symbol is read afresh for every rule: a Pop may have changed it.
-        const char* symbol = comp.symbol.c_str();
-        if (symbol[0] != rule.predecessor[0] || std::strncmp(symbol, rule.predecessor, NAME_SIZE) != 0)
-            continue;
+    // before it left it. A Pop may change comp.symbol: the rules after one
+    // that did are those of the new symbol.
+    Symbol symbol = comp.symbol;
+    RuleIndex::Rules rules = index.rulesOf(symbol);
+    for (int r = rules.after(-1); r >= 0; r = rules.after(r)) {
+        const GrammarRule& rule = grammar.rules[r];
         if (rule.requirement.count != 0 && !(evaluate(rule.requirement) > 0.0f))
             continue;
         const size_t before = active.size();
-        const int chosen = applyRule(rule, comp, active);
+        const int chosen = applyRule(r, comp, active);
         matched = true;
         if (statistics)
-            statistics->noteApplied(i, chosen, active.size() - before);
+            statistics->noteApplied(r, chosen, active.size() - before);
+        if (comp.symbol != symbol) {
+            symbol = comp.symbol;
+            rules = index.rulesOf(symbol);
+        }
     }
     currentComponent = nullptr;
     if (!matched) {
@@ -110,7 +129,7 @@ void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
         finishDerivation();
 }
 
-std::vector<BuildingComponent> derive(const Grammar& grammar, const BuildingComponent& axiom)
+std::vector<BuildingComponent> Derivation::run(const BuildingComponent& axiom)
 {
     std::vector<BuildingComponent> active;
     std::vector<BuildingComponent> final;
@@ -119,6 +138,17 @@ std::vector<BuildingComponent> derive(const Grammar& grammar, const BuildingComp
     active.push_back(axiom);
     rewrites = 0;
     while (!active.empty())
-        deriveStep(grammar, active, final);
+        step(active, final);
     return final;
+}
+
+std::vector<BuildingComponent> derive(const Grammar& grammar, const BuildingComponent& axiom)
+{
+    return Derivation(grammar).run(axiom);
+}
+
+void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,
+                std::vector<BuildingComponent>& final)
+{
+    Derivation(grammar).step(active, final);
 }

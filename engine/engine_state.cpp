@@ -11,22 +11,21 @@ int attributeCount = 0;
 
 float& scopeValue(const char* name)
 {
-    auto it = ScopeVariables.find(std::string_view(name));
-    if (it == ScopeVariables.end())
-        it = ScopeVariables.emplace(name, 0.0f).first;
-    return it->second;
+    return ScopeVariables[std::string_view(name)];
 }
 
 void publishScope(const BuildingComponent& c)
 {
-    static const char* const keys[9] = {"Scope.sx", "Scope.sy", "Scope.sz",
-                                        "Scope.rx", "Scope.ry", "Scope.rz",
-                                        "Scope.px", "Scope.py", "Scope.pz"};
-    const float values[9] = {c.size[0], c.size[1], c.size[2],
-                             c.rotation[0], c.rotation[1], c.rotation[2],
-                             c.position[0], c.position[1], c.position[2]};
-    for (int i = 0; i < 9; ++i)
-        scopeValue(keys[i]) = values[i];
+    ScopeTable& s = ScopeVariables;
+    s[ScopeTable::SX] = c.size[0];
+    s[ScopeTable::SY] = c.size[1];
+    s[ScopeTable::SZ] = c.size[2];
+    s[ScopeTable::RX] = c.rotation[0];
+    s[ScopeTable::RY] = c.rotation[1];
+    s[ScopeTable::RZ] = c.rotation[2];
+    s[ScopeTable::PX] = c.position[0];
+    s[ScopeTable::PY] = c.position[1];
+    s[ScopeTable::PZ] = c.position[2];
 }
 
 ScopeSnapshot saveScope()

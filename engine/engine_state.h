@@ -3,17 +3,12 @@
 #pragma once
 
 #include "engine/component.h"
+#include "engine/scope_table.h"
 #include "grammar/model.h"
 
-#include <map>
-#include <string>
 #include <vector>
 
-// Name-to-value table read by expressions: "Scope.sx" .. "Scope.pz" for the
-// current component and any grammar variable set by Assign. A name that is
-// read or written before it is set is inserted with 0.0.
-using ScopeTable = std::map<std::string, float, std::less<>>;
-extern ScopeTable ScopeVariables;
+extern ScopeTable ScopeVariables;  // what expressions read (engine/scope_table.h)
 
 // Look a name up, inserting 0.0 when it is absent.
 float& scopeValue(const char* name);
@@ -30,9 +25,21 @@ struct ScopeSnapshot {
 ScopeSnapshot saveScope();
 void restoreScope(const ScopeSnapshot& snapshot);
 
-// Handler of one shape operation: the action, the component being rewritten
-// (changed in place by in-place operations) and the work stack (top = back).
-using OperationHandler = void (*)(const Action& action, BuildingComponent& comp,
+// The names an action writes, as symbols: the successors between its braces
+// (empty past those written) and the word of its first parameter (a shape or
+// texture name for Replace and Texture).
+struct ActionNames {
+    Symbol successors[MAX_SUCCESSORS];
+    Symbol name;
+
+    ActionNames() = default;
+    explicit ActionNames(const Action& action);
+};
+
+// Handler of one shape operation: the action and its names, the component
+// being rewritten (changed in place by in-place operations) and the work
+// stack (top = back).
+using OperationHandler = void (*)(const Action& action, const ActionNames& names, BuildingComponent& comp,
                                   std::vector<BuildingComponent>& active);
 
 extern std::vector<Building> buildings;                // what is on screen

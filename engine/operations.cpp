@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 DerivationLimits derivationLimits;
 static OperationFaults faults;
@@ -17,15 +17,13 @@ OperationFaults takeOperationFaults()
     return taken;
 }
 
+// The engine's own symbols.
+static const Symbol EMPTY("empty"), TERMINAL("terminal"), FINISHED("finished");
+
 // Successor k of the action; an unwritten name is the empty symbol.
-static void assignSuccessor(std::string& symbol, const Action& action, int k)
+static Symbol successor(const ActionNames& names, int k)
 {
-    if (k < 0 || k >= action.NumRep || k >= MAX_SUCCESSORS) {
-        symbol.clear();
-        return;
-    }
-    const char* name = action.successors[k];
-    symbol.assign(name, strnlen(name, SUCCESSOR_SIZE));
+    return k >= 0 && k < MAX_SUCCESSORS ? names.successors[k] : Symbol();
 }
 
 // Parameter k of the action; a parameter that was not written is the empty
@@ -36,12 +34,18 @@ static const Expression& param(const Action& action, int k)
     return k < action.NumParams && k < MAX_PARAMS ? action.params[k] : empty;
 }
 
-static void assignName(std::string& target, const Expression& expression)
+ActionNames::ActionNames(const Action& action)
 {
-    const char* name = firstName(expression);
-    target.assign(name, strnlen(name, NAME_SIZE));
+    const int count = action.NumRep < MAX_SUCCESSORS ? action.NumRep : MAX_SUCCESSORS;
+    for (int k = 0; k < count; ++k) {
+        const char* successor = action.successors[k];
+        successors[k] = Symbol(std::string_view(successor, strnlen(successor, SUCCESSOR_SIZE)));
+    }
+    const char* word = firstName(param(action, 0));
+    name = Symbol(std::string_view(word, strnlen(word, NAME_SIZE)));
 }
 
+// A word parameter ("X", "sidefaces") compared as the grammar wrote it.
 static bool nameIs(const Expression& expression, const char* word)
 {
     return std::strncmp(firstName(expression), word, NAME_SIZE) == 0;
@@ -60,7 +64,7 @@ static int axisOf(const Expression& expression)
 // Size -> "Size" "(" sx "," sy "," sz ")" [ "{" successor "}" ]
 // A relative parameter scales the extent, an absolute one replaces it. Draws
 // go to the copy, so with a successor they reach only that successor.
-static void opSize(const Action& action, BuildingComponent& comp,
+static void opSize(const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
 {
     BuildingComponent c = comp;
@@ -69,12 +73,12 @@ static void opSize(const Action& action, BuildingComponent& comp,
         const float v = evaluate(param(action, k));
         c.size[k] = isRelative(param(action, k)) ? c.size[k] * v : v;
     }
-    scopeValue("Scope.sx") = c.size[0];
-    scopeValue("Scope.sy") = c.size[1];
-    scopeValue("Scope.sz") = c.size[2];
+    ScopeVariables[ScopeTable::SX] = c.size[0];
+    ScopeVariables[ScopeTable::SY] = c.size[1];
+    ScopeVariables[ScopeTable::SZ] = c.size[2];
     currentComponent = &comp;
     if (action.NumRep > 0) {
-        assignSuccessor(c.symbol, action, 0);
+        c.symbol = successor(names, 0);
         active.push_back(std::move(c));
     } else {
         for (int k = 0; k < 3; ++k)
@@ -86,41 +90,40 @@ static void opSize(const Action& action, BuildingComponent& comp,
 // Absolute sizes are evaluated once, in order, before any part is made, so a
 // random size is drawn once; relative parts share what the absolute parts
 // leave of the extent.
-static void opSubdiv(const Action& action, BuildingComponent& comp,
+static void opSubdiv(const Action& action, const ActionNames& names, BuildingComponent& comp,
                      std::vector<BuildingComponent>& active)
 {
     const int n = action.NumParams < MAX_PARAMS ? action.NumParams : MAX_PARAMS;
     const int a = axisOf(param(action, 0));
-    Expression params[MAX_PARAMS];
+    // Part j: relative, with its number, or absolute, with its size fixed.
+    bool relativePart[MAX_PARAMS];
+    float value[MAX_PARAMS];
     for (int j = 1; j < n; ++j) {
-        params[j] = param(action, j);
-        if (!isRelative(params[j])) {
-            const float fixed = evaluate(param(action, j));
-            params[j] = Expression();
-            params[j].count = 1;
-            params[j].tokens[0].kind = Number;
-            params[j].tokens[0].value = fixed;
-        }
+        relativePart[j] = isRelative(param(action, j));
+        value[j] = relativePart[j] ? relativeValue(param(action, j)) : evaluate(param(action, j));
     }
-    const float absolute = sumAbsolute(params, n, 1);
-    const float relative = sumRelative(params, n, 1);
+    float absolute = 0, relative = 0;
+    for (int j = 1; j < n; ++j)
+        (relativePart[j] ? relative : absolute) += value[j];
     float run = 0;
     for (int j = 1; j < n; ++j) {
-        BuildingComponent b = comp;
-        if (j > 1)
-            b.position[a] = run;
+        const Symbol name = successor(names, j - 1);
         float w;
-        if (!isRelative(params[j]))
-            w = relativeValue(params[j]);  // the size fixed above
+        if (!relativePart[j])
+            w = value[j];
         else if (relative != 0.0f)
-            w = (comp.size[a] - absolute) * relativeValue(params[j]) / relative;
+            w = (comp.size[a] - absolute) * value[j] / relative;
         else
             w = 0.0f;  // relative sizes summing to 0 share nothing
+        const float start = j > 1 ? run : comp.position[a];
+        run = start + w;
+        if (name == EMPTY)
+            continue;
+        BuildingComponent b = comp;
+        b.position[a] = start;
         b.size[a] = w;
-        run = b.position[a] + w;
-        assignSuccessor(b.symbol, action, j - 1);
-        if (b.symbol != "empty")
-            active.push_back(std::move(b));
+        b.symbol = name;
+        active.push_back(std::move(b));
     }
 }
 
@@ -129,7 +132,7 @@ static void opSubdiv(const Action& action, BuildingComponent& comp,
 // of 0 or less, or a NaN, makes no tiles (the count would be infinite or
 // meaningless). Tiling stops when the work stack reaches the derivation's
 // limit, which then ends the derivation.
-static void opRepeat(const Action& action, BuildingComponent& comp,
+static void opRepeat(const Action& action, const ActionNames& names, BuildingComponent& comp,
                      std::vector<BuildingComponent>& active)
 {
     const int a = axisOf(param(action, 0));
@@ -139,13 +142,14 @@ static void opRepeat(const Action& action, BuildingComponent& comp,
     const float count = std::ceil(comp.size[a] / t);
     const float start = comp.position[a];
     const float end = comp.position[a] + comp.size[a];
+    const Symbol tile = successor(names, 0);
     for (int i = 0; static_cast<float>(i) < count; ++i) {
         if (active.size() >= derivationLimits.components)
             return;
         BuildingComponent b = comp;
         b.position[a] = start + t * static_cast<float>(i);
         b.size[a] = end < b.position[a] + t ? comp.size[a] - t * (count - 1.0f) : t;
-        assignSuccessor(b.symbol, action, 0);
+        b.symbol = tile;
         active.push_back(std::move(b));
     }
 }
@@ -153,7 +157,7 @@ static void opRepeat(const Action& action, BuildingComponent& comp,
 // Comp -> "Comp" "(" "sidefaces" ")" "{" name "}"
 // Each face is a flat box whose position is re-expressed in its turned frame
 // so that it lies on the scope's face (rotation acts about the world origin).
-static void opComp(const Action& action, BuildingComponent& comp,
+static void opComp(const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
 {
     if (!nameIs(param(action, 0), "sidefaces"))
@@ -173,6 +177,7 @@ static void opComp(const Action& action, BuildingComponent& comp,
         {{pz, py, -px}, {sz, sy, 0}, 1, -90},            // left
         {{px, -pz - sz, py + sy}, {sx, sz, 0}, 0, -90},  // top
     };
+    const Symbol side = successor(names, 0);
     for (int f = 0; f < 5; ++f) {
         BuildingComponent b = comp;
         for (int k = 0; k < 3; ++k) {
@@ -180,44 +185,44 @@ static void opComp(const Action& action, BuildingComponent& comp,
             b.size[k] = faces[f].size[k];
         }
         b.rotation[faces[f].rotationAxis] += faces[f].turn;
-        if (f < 4)
-            assignSuccessor(b.symbol, action, 0);
-        else
-            b.symbol = "finished";
+        b.symbol = f < 4 ? side : FINISHED;
         active.push_back(std::move(b));
     }
 }
 
 // Replace -> "Replace" "(" name ")"
-static void opReplace(const Action& action, BuildingComponent& comp,
+static void opReplace(const Action&, const ActionNames& names, BuildingComponent& comp,
                       std::vector<BuildingComponent>& active)
 {
+    const Symbol name = names.name;
+    if (name == EMPTY)
+        return;
     BuildingComponent b = comp;
-    assignName(b.symbol, param(action, 0));
-    if (b.symbol != "empty")
-        active.push_back(std::move(b));
+    b.symbol = name;
+    active.push_back(std::move(b));
 }
 
 // Texture -> "Texture" "(" file [ "," anything ] ")"
 // A second parameter is never evaluated: its presence keeps the inherited
 // spanTexture flag.
-static void opTexture(const Action& action, BuildingComponent& comp,
+static void opTexture(const Action& action, const ActionNames& names, BuildingComponent& comp,
                       std::vector<BuildingComponent>& active)
 {
     BuildingComponent b = comp;
-    assignName(b.texture, param(action, 0));
+    b.texture = names.name;
     if (action.NumParams < 2)
         b.spanTexture = false;
     // The name the grammar gave the shape ("window") outlives the renaming,
     // for the exports; a terminal textured again keeps its first name.
-    if (b.symbol != "terminal")
+    if (b.symbol != TERMINAL)
         b.texturedSymbol = b.symbol;
-    b.symbol = "terminal";
+    b.symbol = TERMINAL;
     active.push_back(std::move(b));
 }
 
 // "[" saves comp.
-static void opPush(const Action&, BuildingComponent& comp, std::vector<BuildingComponent>&)
+static void opPush(const Action&, const ActionNames&, BuildingComponent& comp,
+                   std::vector<BuildingComponent>&)
 {
     if (scopeStack.size() >= derivationLimits.scopeStack) {
         ++faults.droppedPushes;
@@ -228,7 +233,8 @@ static void opPush(const Action&, BuildingComponent& comp, std::vector<BuildingC
 
 // "]" restores comp, draws recorded since the push included, and republishes
 // its scope. An unbalanced "]" is ignored.
-static void opPop(const Action&, BuildingComponent& comp, std::vector<BuildingComponent>&)
+static void opPop(const Action&, const ActionNames&, BuildingComponent& comp,
+                  std::vector<BuildingComponent>&)
 {
     if (scopeStack.empty()) {
         ++faults.emptyPops;
@@ -241,7 +247,7 @@ static void opPop(const Action&, BuildingComponent& comp, std::vector<BuildingCo
 }
 
 // Translate -> "Translate" "(" x "," y "," z ")": along the component's own axes.
-static void opTranslate(const Action& action, BuildingComponent& comp,
+static void opTranslate(const Action& action, const ActionNames&, BuildingComponent& comp,
                         std::vector<BuildingComponent>&)
 {
     for (int k = 0; k < 3; ++k) {
@@ -251,13 +257,15 @@ static void opTranslate(const Action& action, BuildingComponent& comp,
 }
 
 template <int Axis>
-static void opRotate(const Action& action, BuildingComponent& comp, std::vector<BuildingComponent>&)
+static void opRotate(const Action& action, const ActionNames&, BuildingComponent& comp,
+                     std::vector<BuildingComponent>&)
 {
     comp.rotation[Axis] += evaluate(param(action, 0));
 }
 
 // Assign -> "Assign" "(" name "," value ")": the value is evaluated first.
-static void opAssign(const Action& action, BuildingComponent&, std::vector<BuildingComponent>&)
+static void opAssign(const Action& action, const ActionNames&, BuildingComponent&,
+                     std::vector<BuildingComponent>&)
 {
     const float v = evaluate(param(action, 1));
     scopeValue(firstName(param(action, 0))) = v;
@@ -285,11 +293,16 @@ void fillOperationTable()
         operationTable[row.id] = row.handler;
 }
 
-void applyAction(const Action& action, BuildingComponent& comp,
+void applyAction(const Action& action, const ActionNames& names, BuildingComponent& comp,
                  std::vector<BuildingComponent>& active)
 {
     if (action.ID < 0 || action.ID >= OPERATION_COUNT)
         return;
     if (OperationHandler handler = operationTable[action.ID])
-        handler(action, comp, active);
+        handler(action, names, comp, active);
+}
+
+void applyAction(const Action& action, BuildingComponent& comp, std::vector<BuildingComponent>& active)
+{
+    applyAction(action, ActionNames(action), comp, active);
 }

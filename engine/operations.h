@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/component.h"
+#include "engine/engine_state.h"
 #include "grammar/model.h"
 
 #include <cstddef>
@@ -29,9 +30,12 @@ extern DerivationLimits derivationLimits;
 // Fill operationTable; called once at start-up.
 void fillOperationTable();
 
-// Run the action's operation, if its id has a handler.
-void applyAction(const Action& action, BuildingComponent& comp,
+// Run the action's operation, if its id has a handler. The names are the
+// action's own, interned once for many runs of it; without them they are
+// interned for this run.
+void applyAction(const Action& action, const ActionNames& names, BuildingComponent& comp,
                  std::vector<BuildingComponent>& active);
+void applyAction(const Action& action, BuildingComponent& comp, std::vector<BuildingComponent>& active);
 
 // Faults that the operations ignored since the last takeOperationFaults():
 // Pop on an empty scope stack, Push onto a full one.

@@ -100,7 +100,7 @@ std::size_t LotMesh::quadCount() const
 
 const std::string& exportSymbol(const BuildingComponent& component)
 {
-    return component.texturedSymbol.empty() ? component.symbol : component.texturedSymbol;
+    return (component.texturedSymbol.empty() ? component.symbol : component.texturedSymbol).str();
 }
 
 LotMesh buildLotMesh(const Building& building)
@@ -137,7 +137,7 @@ LotMesh buildLotMesh(const Building& building)
             if (!hasArea(corners))
                 continue;
             if (!primitive)
-                primitive = &primitiveFor(symbol, c.texture.empty() ? DEFAULT_TEXTURE : c.texture);
+                primitive = &primitiveFor(symbol, c.texture.empty() ? DEFAULT_TEXTURE : c.texture.str());
             float normal[3];
             frame.turn(corner[0].normal, normal);
             for (int v = 0; v < FACE_VERTICES; ++v) {

@@ -27,7 +27,7 @@ void drawBuildingImmediate(const Building& building)
             c.rotation, c.position,
             [&] {
                 glBindTexture(GL_TEXTURE_2D,
-                              getTexture(c.texture.empty() ? DEFAULT_TEXTURE : c.texture)->texture);
+                              getTexture(c.texture.empty() ? DEFAULT_TEXTURE : c.texture.str())->texture);
             },
             [&] { drawComponentBox(c, building.bounds); });
     }

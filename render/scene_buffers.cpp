@@ -192,7 +192,7 @@ size_t buildRecords()
                 ++notFinite;
                 continue;
             }
-            const std::string& name = c.texture.empty() ? defaultName : c.texture;
+            const std::string& name = c.texture.empty() ? defaultName : c.texture.str();
             auto slot = slots.find(name);
             if (slot == slots.end()) {
                 slot = slots.emplace(name, unsigned(cache.textureNames.size())).first;

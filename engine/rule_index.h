@@ -1,0 +1,40 @@
+// The rules of a grammar by predecessor: a rewrite finds the rules of its
+// symbol, in file order, without comparing names with every rule.
+#pragma once
+
+#include "engine/symbol.h"
+#include "grammar/model.h"
+
+#include <cstdint>
+#include <vector>
+
+class RuleIndex {
+public:
+    explicit RuleIndex(const Grammar& grammar);
+
+    // The rules of one predecessor, in file order.
+    struct Rules {
+        const int* begin;
+        const int* end;
+        // The first of them after rule `after` (-1 for the first); -1 when none.
+        int after(int rule) const
+        {
+            for (const int* r = begin; r != end; ++r)
+                if (*r > rule)
+                    return *r;
+            return -1;
+        }
+    };
+    Rules rulesOf(Symbol symbol) const;
+
+private:
+    struct Group {
+        uint32_t symbol;  // id of the predecessor; valid when count > 0
+        int first = 0;    // the group's rules are rules[first] .. rules[first + count - 1]
+        int count = 0;    // 0: a free place
+    };
+    const Group* find(Symbol symbol) const;
+
+    std::vector<Group> groups;  // open addressing by symbol id; a power of two, at most half full
+    std::vector<int> rules;     // rule numbers, grouped by predecessor, in file order in a group
+};

@@ -1,0 +1,38 @@
+// The name-to-value table read by expressions: "Scope.sx" .. "Scope.pz" for
+// the current component and any grammar variable set by Assign. A name that
+// is read or written before it is set is inserted with 0.0, so an unset name
+// reads 0.0 and is in the table afterwards.
+//
+// The nine scope keys, written for every rewrite and read by most
+// expressions, have fixed places found without a look-up; the grammar's own
+// variables, few in any grammar, are kept by name.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+class ScopeTable {
+public:
+    // The scope keys in the order publishScope writes them.
+    enum Key { SX, SY, SZ, RX, RY, RZ, PX, PY, PZ, KEY_COUNT };
+
+    float& operator[](std::string_view name);  // inserts 0.0 when absent
+    float& operator[](Key key)
+    {
+        present |= 1u << key;
+        return scope[key];
+    }
+    std::size_t count(std::string_view name) const;  // 1 when present, else 0
+    std::size_t size() const;
+    void clear();
+
+    // The key of a name "Scope.sx" .. "Scope.pz"; KEY_COUNT for any other.
+    static Key keyOf(std::string_view name);
+
+private:
+    float scope[KEY_COUNT] = {};
+    unsigned present = 0;  // bit k: key k is in the table
+    std::map<std::string, float, std::less<>> variables;
+};
