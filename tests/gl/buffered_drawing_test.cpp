@@ -17,7 +17,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -322,7 +324,9 @@ TEST_F(GpuDrawing, GraphicsCardBuildingsLookTheSame)
 // On llvmpipe the graphics side's memory is the process's own: buffer stores
 // are allocated with malloc. Over 200 generations of a city, the bytes in use
 // must not grow with the count, as they would by a buffer's worth each time
-// if the old vertices were kept.
+// if the old vertices were kept. What the driver holds varies with the city
+// drawn by a megabyte or two either way, so the highest of ten cities before
+// is held against the lowest of ten cities after.
 TEST_F(BufferedDrawing, MemoryStaysBoundedOverManyCities)
 {
     loadSample("example.grammar");
@@ -331,24 +335,32 @@ TEST_F(BufferedDrawing, MemoryStaysBoundedOverManyCities)
         const struct mallinfo2 info = mallinfo2();
         return info.uordblks + info.hblkhd;
     };
-    auto generateAndDraw = [](int count) {
+    // The least and the most in use after each of count cities.
+    struct Range {
+        size_t least = SIZE_MAX, most = 0;
+    };
+    auto generateAndDraw = [&](int count) {
+        Range range;
         for (int i = 0; i < count; ++i) {
             quietly([] { keyCommand('c', 0, 0); });
             renderFrame(DrawPath::Buffered);
             glFinish();
+            range.least = std::min(range.least, inUse());
+            range.most = std::max(range.most, inUse());
         }
+        return range;
     };
-    generateAndDraw(20);  // the allocator and the driver settle first
-    const size_t settled = inUse();
+    generateAndDraw(10);  // the allocator and the driver settle first
+    const size_t settled = generateAndDraw(10).most;
     const unsigned long builds = sceneBufferStats().builds;
-    generateAndDraw(180);
-    const size_t after = inUse();
+    generateAndDraw(170);
+    const size_t after = generateAndDraw(10).least;
     const size_t bufferBytes = sceneBufferStats().bufferBytes;
     EXPECT_EQ(sceneBufferStats().builds, builds + 180);
     ASSERT_GT(bufferBytes, 10000u);
-    // Noise in the allocator's books is far below ten buffers; a leak of the
-    // buffer, or of what is kept per component, would be 180 of them.
+    // A leak of the buffer, or of what is kept per component, would be 180
+    // buffers more in every city after.
     EXPECT_LT(after, settled + 10 * bufferBytes)
-        << "in use after 20 cities " << settled << " bytes, after 200 " << after
+        << "in use after 20 cities at most " << settled << " bytes, after 200 at least " << after
         << " bytes; one city's vertex buffer " << bufferBytes << " bytes";
 }
