@@ -1,6 +1,7 @@
-// Heap bytes held by this benchmark binary, counted by its own replacement of
-// the global operator new and delete: the bytes each allocation can use
-// (malloc_usable_size), so that rounding up by malloc counts too.
+// Heap bytes held by the binary this is linked into (the benchmark, the
+// export tests), counted by its own replacement of the global operator new
+// and delete: the bytes each allocation can use (malloc_usable_size), so
+// that rounding up by malloc counts too.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// glTF 2.0 through tinygltf. Layout:
+// glTF 2.0, written as the lots come. Layout:
 // - the scene's root nodes are the lots, named "lot_I_J" (extras: "lot":
 //   [I, J]) or "building"; each has one child node per symbol, named after
 //   it (extras: "symbol", "components"), whose mesh has one primitive per
@@ -10,27 +10,39 @@
 //   feature ids and indices (one buffer view each, shared by the accessors),
 //   then in .glb the PNG images; in .gltf the buffer and the images are
 //   files beside the .gltf, named after it.
+// The JSON comes first in a .glb but describes the whole buffer: each lot's
+// nodes, meshes and accessors and each of the five kinds of data go to their
+// own spool beside the output as the lot comes, and finish puts them
+// together. What the writer holds is one lot's mesh and the spools' buffers.
 #include "export/images.h"
 #include "export/mesh.h"
 #include "export/scene_writer.h"
+#include "export/spool.h"
 #include "export/staged_files.h"
+#include "export/streamed_json.h"
 
 #include <nlohmann/json.hpp>
-#include <tiny_gltf.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <map>
-#include <sstream>
 
 namespace {
 
+using Json = nlohmann::json;
+
 // glTF's numeric codes.
-constexpr int FLOAT = TINYGLTF_COMPONENT_TYPE_FLOAT;
-constexpr int UNSIGNED_INT = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-constexpr int ARRAY_BUFFER = TINYGLTF_TARGET_ARRAY_BUFFER;
-constexpr int ELEMENT_ARRAY_BUFFER = TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER;
+constexpr int FLOAT = 5126;
+constexpr int UNSIGNED_INT = 5125;
+constexpr int ARRAY_BUFFER = 34962;
+constexpr int ELEMENT_ARRAY_BUFFER = 34963;
+constexpr int TRIANGLES = 4;
+constexpr int LINEAR = 9729;
+constexpr int LINEAR_MIPMAP_LINEAR = 9987;
+constexpr int REPEAT = 10497;
+
+// A .glb states its length in 32 bits.
+constexpr uint64_t GLB_MAX_BYTES = 0xffffffffu;
 
 // The geometry's buffer views, in buffer order.
 enum View { POSITIONS, NORMALS, TEX_COORDS, FEATURE_IDS, INDICES, VIEW_COUNT };
@@ -40,26 +52,38 @@ const int VIEW_TARGET[VIEW_COUNT] = {ARRAY_BUFFER, ARRAY_BUFFER, ARRAY_BUFFER, A
 
 const int QUAD_TRIANGLES[6] = {0, 1, 2, 0, 2, 3};
 
-void append(std::vector<unsigned char>& bytes, const void* data, std::size_t size)
+uint64_t paddedToFour(uint64_t size)
 {
-    const unsigned char* begin = static_cast<const unsigned char*>(data);
-    bytes.insert(bytes.end(), begin, begin + size);
+    return (size + 3) / 4 * 4;
 }
 
-void padToFour(std::vector<unsigned char>& bytes)
+bool writeWord(std::FILE* file, uint32_t word)
 {
-    bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+    const unsigned char bytes[4] = {static_cast<unsigned char>(word), static_cast<unsigned char>(word >> 8),
+                                    static_cast<unsigned char>(word >> 16), static_cast<unsigned char>(word >> 24)};
+    return writeBytes(file, bytes, 4);
+}
+
+bool writePadding(std::FILE* file, uint64_t size, char fill)
+{
+    const char pad[3] = {fill, fill, fill};
+    return writeBytes(file, pad, paddedToFour(size) - size);
 }
 
 class GltfWriter : public SceneWriter {
 public:
-    explicit GltfWriter(bool binary) : binary(binary) {}
+    explicit GltfWriter(bool binary) : binary(binary), json(!binary) {}
 
     bool begin(const std::string& path, std::string& error) override
     {
         outputPath = path;
         main = files.open(path, error);
-        return main != nullptr;
+        if (!main)
+            return false;
+        for (Spool& view : views)
+            if (!view.open(path, error))
+                return false;
+        return accessors.open(path, error) && meshes.open(path, error) && nodes.open(path, error);
     }
 
     void addLot(const Building& building) override
@@ -68,72 +92,115 @@ public:
         componentCount += mesh.componentCount;
         notFiniteCount += mesh.notFinite;
 
-        tinygltf::Node lot;
-        lot.name = lotName(mesh.lot);
+        Json lot = {{"name", lotName(mesh.lot)}};
         if (mesh.lot[0] >= 0)
-            lot.extras = object({{"lot", tinygltf::Value(tinygltf::Value::Array{
-                                              tinygltf::Value(mesh.lot[0]), tinygltf::Value(mesh.lot[1])})}});
+            lot["extras"] = {{"lot", {mesh.lot[0], mesh.lot[1]}}};
+        Json children = Json::array();
         for (const SymbolMesh& symbol : mesh.symbols) {
-            tinygltf::Node node;
-            node.name = symbol.symbol;
-            node.extras = object({{"symbol", tinygltf::Value(symbol.symbol)},
-                                  {"components", tinygltf::Value(static_cast<int>(symbol.componentCount))}});
+            Json node = {{"name", symbol.symbol},
+                         {"extras", {{"symbol", symbol.symbol}, {"components", symbol.componentCount}}}};
             if (!symbol.primitives.empty()) {
-                tinygltf::Mesh part;
-                part.name = symbol.symbol;
+                Json part = {{"name", symbol.symbol}, {"primitives", Json::array()}};
                 for (const MeshPrimitive& primitive : symbol.primitives)
-                    part.primitives.push_back(addPrimitive(primitive));
-                node.mesh = static_cast<int>(model.meshes.size());
-                model.meshes.push_back(std::move(part));
+                    part["primitives"].push_back(addPrimitive(primitive));
+                node["mesh"] = meshCount;
+                json.appendElement(meshes, meshCount++, part);
             }
-            lot.children.push_back(static_cast<int>(model.nodes.size()));
-            model.nodes.push_back(std::move(node));
+            children.push_back(nodeCount);
+            json.appendElement(nodes, nodeCount++, node);
         }
-        lots.push_back(static_cast<int>(model.nodes.size()));
-        model.nodes.push_back(std::move(lot));
+        if (!children.empty())
+            lot["children"] = std::move(children);
+        lots.push_back(nodeCount);
+        json.appendElement(nodes, nodeCount++, lot);
     }
 
     bool finish(std::string& error) override
     {
-        model.asset.version = "2.0";
-        model.asset.generator = EXPORT_GENERATOR;
-        model.scenes.emplace_back();
-        model.scenes.back().nodes = lots;
-        model.defaultScene = 0;
-
-        SideFileNames names(outputPath);
-        tinygltf::Buffer buffer;
-        placeGeometry(buffer.data);
-        if (!placeImages(buffer.data, names, error))
-            return false;
-        if (!buffer.data.empty()) {
-            if (!binary) {
-                const std::string binName = names.stem() + ".bin";
-                std::FILE* bin = files.open(folderOf(outputPath) + binName, error);
-                if (!bin)
-                    return false;
-                writeBytes(bin, buffer.data.data(), buffer.data.size());
-                // tinygltf writes a buffer's data inline: a placeholder stands
-                // in, and its entry is made to name the file below.
-                binFile = binName;
-                binFileLength = buffer.data.size();
-                buffer.data.assign(1, 0);
+        // The buffer: the geometry's views, then in .glb each image.
+        Json bufferViews = Json::array();
+        uint64_t bufferLength = 0;
+        if (views[POSITIONS].size() > 0)
+            for (int view = 0; view < VIEW_COUNT; ++view) {
+                Json entry = {{"buffer", 0}, {"byteLength", views[view].size()}};
+                if (bufferLength > 0)
+                    entry["byteOffset"] = bufferLength;
+                if (VIEW_STRIDE[view] > 0)
+                    entry["byteStride"] = VIEW_STRIDE[view];
+                entry["target"] = VIEW_TARGET[view];
+                bufferViews.push_back(std::move(entry));
+                bufferLength += views[view].size();
             }
-            model.buffers.push_back(std::move(buffer));
+        Json images = Json::array(), textureList = Json::array(), materialList = Json::array();
+        std::vector<std::vector<unsigned char>> pngs;  // in the .glb's buffer, in order
+        SideFileNames names(outputPath);
+        for (const std::string& texture : textures) {
+            // A texture the window cannot show gives a plain white material,
+            // as the window draws it.
+            Json material = {{"name", texture}, {"pbrMetallicRoughness", {{"metallicFactor", 0.0}}}};
+            std::vector<unsigned char> file, png;
+            if (readTexture(texture, file) && convertToPng(file, png)) {
+                Json image = {{"name", texture}};
+                if (binary) {
+                    bufferLength = paddedToFour(bufferLength);
+                    image["bufferView"] = bufferViews.size();
+                    image["mimeType"] = "image/png";
+                    bufferViews.push_back({{"buffer", 0}, {"byteOffset", bufferLength}, {"byteLength", png.size()}});
+                    bufferLength += png.size();
+                    pngs.push_back(std::move(png));
+                } else {
+                    image["uri"] = names.forTexture(texture, ".png");
+                    std::FILE* side = files.open(folderOf(outputPath) + image["uri"].get<std::string>(), error);
+                    if (!side)
+                        return false;
+                    writeBytes(side, png.data(), png.size());
+                }
+                material["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", textureList.size()}};
+                textureList.push_back({{"sampler", 0}, {"source", images.size()}});
+                images.push_back(std::move(image));
+            }
+            materialList.push_back(std::move(material));
         }
+        bufferLength = paddedToFour(bufferLength);
 
-        tinygltf::TinyGLTF gltf;
-        gltf.SetImageWriter(nullptr, nullptr);  // images are in the buffer or named by their uri
-        std::ostringstream out;
-        gltf.WriteGltfSceneToStream(&model, out, !binary, binary);
-        std::string text = out.str();
-        if (!binFile.empty()) {
-            nlohmann::json json = nlohmann::json::parse(text);
-            json["buffers"][0] = {{"byteLength", binFileLength}, {"uri", binFile}};
-            text = json.dump(2) + "\n";
+        // Members in the order of their keys, as readers of earlier files saw them.
+        if (accessors.size() > 0)
+            json.member("accessors", accessors);
+        json.member("asset", {{"generator", EXPORT_GENERATOR}, {"version", "2.0"}});
+        if (!bufferViews.empty())
+            json.member("bufferViews", bufferViews);
+        std::string binName;
+        if (bufferLength > 0) {
+            Json buffer = {{"byteLength", bufferLength}};
+            if (!binary) {
+                binName = names.stem() + ".bin";
+                buffer["uri"] = binName;
+            }
+            json.member("buffers", Json::array({buffer}));
         }
-        writeBytes(main, text.data(), text.size());
-        if (!files.commit(error))
+        if (!images.empty())
+            json.member("images", images);
+        if (!materialList.empty())
+            json.member("materials", materialList);
+        if (meshes.size() > 0)
+            json.member("meshes", meshes);
+        if (nodes.size() > 0)
+            json.member("nodes", nodes);
+        // Textures repeat across a building, as in the window.
+        if (!textureList.empty())
+            json.member("samplers", Json::array({{{"magFilter", LINEAR},
+                                                  {"minFilter", LINEAR_MIPMAP_LINEAR},
+                                                  {"wrapS", REPEAT},
+                                                  {"wrapT", REPEAT}}}));
+        json.member("scene", 0);
+        json.member("scenes", Json::array({{{"nodes", lots}}}));
+        if (!textureList.empty())
+            json.member("textures", textureList);
+        json.close();
+
+        const bool written = binary ? writeGlb(bufferLength, pngs, error)
+                                    : writeGltf(bufferLength, binName, error);
+        if (!written || !files.commit(error))
             return false;
         byteCount = files.bytes();
         return true;
@@ -141,78 +208,121 @@ public:
 
 private:
     bool binary;
+    StreamedJson json;
     std::string outputPath;
     StagedFiles files;
     std::FILE* main = nullptr;
-    tinygltf::Model model;
-    std::vector<int> lots;                    // root nodes
-    std::vector<unsigned char> views[VIEW_COUNT];
+    Spool views[VIEW_COUNT];
+    Spool accessors, meshes, nodes;           // their JSON elements, in order
+    std::size_t accessorCount = 0, meshCount = 0, nodeCount = 0;
+    std::vector<std::size_t> lots;            // root nodes
     std::map<std::string, int> materials;     // texture name to material
     std::vector<std::string> textures;        // by material index
-    std::string binFile;                      // .gltf: the buffer's file, beside it
-    std::size_t binFileLength = 0;            // valid with binFile
 
-    static tinygltf::Value object(tinygltf::Value::Object members)
+    // The header, the JSON chunk padded with spaces, the buffer's chunk.
+    bool writeGlb(uint64_t bufferLength, const std::vector<std::vector<unsigned char>>& pngs, std::string& error)
     {
-        return tinygltf::Value(std::move(members));
+        const uint64_t jsonLength = paddedToFour(json.size());
+        const uint64_t total = 12 + 8 + jsonLength + (bufferLength > 0 ? 8 + bufferLength : 0);
+        if (total > GLB_MAX_BYTES) {
+            error = "cannot write " + outputPath + ": it would take " + std::to_string(total) +
+                    " bytes and a .glb holds at most 4 GiB (write .gltf, or fewer lots a file with --shard)";
+            return false;
+        }
+        writeBytes(main, "glTF", 4);
+        writeWord(main, 2);
+        writeWord(main, static_cast<uint32_t>(total));
+        writeWord(main, static_cast<uint32_t>(jsonLength));
+        writeBytes(main, "JSON", 4);
+        if (!json.writeTo(main, outputPath, error))
+            return false;
+        writePadding(main, json.size(), ' ');
+        if (bufferLength == 0)
+            return true;
+        writeWord(main, static_cast<uint32_t>(bufferLength));
+        writeBytes(main, "BIN\0", 4);
+        uint64_t placed = 0;
+        for (Spool& view : views) {
+            if (!view.copyTo(main, outputPath, error))
+                return false;
+            placed += view.size();
+        }
+        for (const std::vector<unsigned char>& png : pngs) {
+            writePadding(main, placed, 0);
+            placed = paddedToFour(placed);
+            writeBytes(main, png.data(), png.size());
+            placed += png.size();
+        }
+        return writePadding(main, placed, 0);
     }
 
-    int addAccessor(View view, const void* data, std::size_t count, int componentType, int type,
-                    std::size_t elementSize)
+    // The JSON, and the geometry in the .bin beside it.
+    bool writeGltf(uint64_t bufferLength, const std::string& binName, std::string& error)
     {
-        tinygltf::Accessor accessor;
-        accessor.bufferView = view;  // renumbered in placeGeometry
-        accessor.byteOffset = views[view].size();
-        accessor.componentType = componentType;
-        accessor.count = count;
-        accessor.type = type;
-        append(views[view], data, count * elementSize);
-        model.accessors.push_back(std::move(accessor));
-        return static_cast<int>(model.accessors.size()) - 1;
+        if (!json.writeTo(main, outputPath, error))
+            return false;
+        if (bufferLength == 0)
+            return true;
+        const std::string binPath = folderOf(outputPath) + binName;
+        std::FILE* bin = files.open(binPath, error);
+        if (!bin)
+            return false;
+        for (Spool& view : views)
+            if (!view.copyTo(bin, binPath, error))
+                return false;
+        return true;
     }
 
-    tinygltf::Primitive addPrimitive(const MeshPrimitive& source)
+    std::size_t addAccessor(View view, const void* data, std::size_t count, int componentType,
+                            const char* type, std::size_t elementSize, Json extra = Json::object())
+    {
+        Json accessor = {{"bufferView", static_cast<int>(view)}, {"componentType", componentType},
+                         {"count", count}, {"type", type}};
+        if (views[view].size() > 0)
+            accessor["byteOffset"] = views[view].size();
+        accessor.update(extra);
+        views[view].write(data, count * elementSize);
+        json.appendElement(accessors, accessorCount, accessor);
+        return accessorCount++;
+    }
+
+    Json addPrimitive(const MeshPrimitive& source)
     {
         const std::size_t vertices = source.vertexCount();
-        tinygltf::Primitive primitive;
-        primitive.mode = TINYGLTF_MODE_TRIANGLES;
-        primitive.material = materialFor(source.texture);
-
-        const int position = addAccessor(POSITIONS, source.positions.data(), vertices, FLOAT,
-                                         TINYGLTF_TYPE_VEC3, 12);
-        tinygltf::Accessor& positions = model.accessors[position];
-        positions.minValues.assign(3, 0);
-        positions.maxValues.assign(3, 0);
+        Json low = Json::array(), high = Json::array();
         for (int k = 0; k < 3; ++k) {
-            float low = source.positions[k], high = low;
+            float least = source.positions[k], most = least;
             for (std::size_t v = 0; v < vertices; ++v) {
-                low = std::min(low, source.positions[v * 3 + k]);
-                high = std::max(high, source.positions[v * 3 + k]);
+                least = std::min(least, source.positions[v * 3 + k]);
+                most = std::max(most, source.positions[v * 3 + k]);
             }
-            positions.minValues[k] = low;
-            positions.maxValues[k] = high;
+            low.push_back(static_cast<double>(least));
+            high.push_back(static_cast<double>(most));
         }
-        primitive.attributes["POSITION"] = position;
-        primitive.attributes["NORMAL"] = addAccessor(NORMALS, source.normals.data(), vertices, FLOAT,
-                                                     TINYGLTF_TYPE_VEC3, 12);
+        Json attributes;
+        attributes["POSITION"] = addAccessor(POSITIONS, source.positions.data(), vertices, FLOAT, "VEC3", 12,
+                                             {{"min", low}, {"max", high}});
+        attributes["NORMAL"] = addAccessor(NORMALS, source.normals.data(), vertices, FLOAT, "VEC3", 12);
 
         // glTF's images start at the top row, GL's at the bottom.
         std::vector<float> uv(source.texCoords);
         for (std::size_t v = 0; v < vertices; ++v)
             uv[v * 2 + 1] = 1.0f - uv[v * 2 + 1];
-        primitive.attributes["TEXCOORD_0"] = addAccessor(TEX_COORDS, uv.data(), vertices, FLOAT,
-                                                         TINYGLTF_TYPE_VEC2, 8);
-        primitive.attributes["_FEATURE_ID_0"] = addAccessor(FEATURE_IDS, source.componentIds.data(),
-                                                            vertices, FLOAT, TINYGLTF_TYPE_SCALAR, 4);
+        attributes["TEXCOORD_0"] = addAccessor(TEX_COORDS, uv.data(), vertices, FLOAT, "VEC2", 8);
+        attributes["_FEATURE_ID_0"] = addAccessor(FEATURE_IDS, source.componentIds.data(), vertices, FLOAT,
+                                                  "SCALAR", 4);
 
         std::vector<uint32_t> indices;
         indices.reserve(source.quadCount() * 6);
         for (uint32_t quad = 0; quad < source.quadCount(); ++quad)
             for (int corner : QUAD_TRIANGLES)
                 indices.push_back(quad * 4 + corner);
-        primitive.indices = addAccessor(INDICES, indices.data(), indices.size(), UNSIGNED_INT,
-                                        TINYGLTF_TYPE_SCALAR, 4);
-        return primitive;
+        const std::size_t indexAccessor =
+            addAccessor(INDICES, indices.data(), indices.size(), UNSIGNED_INT, "SCALAR", 4);
+        return {{"attributes", attributes},
+                {"indices", indexAccessor},
+                {"material", materialFor(source.texture)},
+                {"mode", TRIANGLES}};
     }
 
     int materialFor(const std::string& texture)
@@ -221,78 +331,6 @@ private:
         if (added)
             textures.push_back(texture);
         return entry->second;
-    }
-
-    // The geometry's views at the start of the buffer. Every primitive has
-    // all five kinds of data, so the views are all there or none is.
-    void placeGeometry(std::vector<unsigned char>& buffer)
-    {
-        if (views[POSITIONS].empty())
-            return;
-        for (int view = 0; view < VIEW_COUNT; ++view) {
-            tinygltf::BufferView bufferView;
-            bufferView.buffer = 0;
-            bufferView.byteOffset = buffer.size();
-            bufferView.byteLength = views[view].size();
-            bufferView.byteStride = VIEW_STRIDE[view];
-            bufferView.target = VIEW_TARGET[view];
-            append(buffer, views[view].data(), views[view].size());
-            views[view].clear();
-            views[view].shrink_to_fit();
-            model.bufferViews.push_back(std::move(bufferView));
-        }
-    }
-
-    // One material per texture image, in order of first use. A texture the
-    // window cannot show gives a plain white material, as the window draws it.
-    bool placeImages(std::vector<unsigned char>& buffer, SideFileNames& names, std::string& error)
-    {
-        for (const std::string& texture : textures) {
-            tinygltf::Material material;
-            material.name = texture;
-            material.pbrMetallicRoughness.metallicFactor = 0;
-            material.pbrMetallicRoughness.roughnessFactor = 1;
-
-            std::vector<unsigned char> file, png;
-            if (readTexture(texture, file) && convertToPng(file, png)) {
-                tinygltf::Image image;
-                image.name = texture;
-                if (binary) {
-                    padToFour(buffer);
-                    tinygltf::BufferView view;
-                    view.buffer = 0;
-                    view.byteOffset = buffer.size();
-                    view.byteLength = png.size();
-                    append(buffer, png.data(), png.size());
-                    image.bufferView = static_cast<int>(model.bufferViews.size());
-                    image.mimeType = "image/png";
-                    model.bufferViews.push_back(std::move(view));
-                } else {
-                    image.uri = names.forTexture(texture, ".png");
-                    std::FILE* side = files.open(folderOf(outputPath) + image.uri, error);
-                    if (!side)
-                        return false;
-                    writeBytes(side, png.data(), png.size());
-                }
-                tinygltf::Texture gltfTexture;
-                gltfTexture.sampler = 0;
-                gltfTexture.source = static_cast<int>(model.images.size());
-                material.pbrMetallicRoughness.baseColorTexture.index = static_cast<int>(model.textures.size());
-                model.images.push_back(std::move(image));
-                model.textures.push_back(std::move(gltfTexture));
-            }
-            model.materials.push_back(std::move(material));
-        }
-        if (!model.textures.empty()) {
-            // Textures repeat across a building, as in the window.
-            tinygltf::Sampler sampler;
-            sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
-            sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
-            sampler.wrapS = sampler.wrapT = TINYGLTF_TEXTURE_WRAP_REPEAT;
-            model.samplers.push_back(sampler);
-        }
-        padToFour(buffer);
-        return true;
     }
 };
 

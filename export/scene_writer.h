@@ -4,7 +4,8 @@
 //
 // A writer takes the buildings one lot at a time, so a caller can derive a
 // large city lot by lot without holding it: begin, addLot for each building,
-// finish. Every file is written under a temporary name and moved into place
+// finish. Each lot is written out (or spooled) before addLot returns, so the
+// writer does not hold the city either. Every file is written under a temporary name and moved into place
 // by finish, so a failed export leaves nothing under the names it writes.
 #pragma once
 

@@ -1,6 +1,7 @@
 // The format writers on a small two-lot scene: what a reader finds in each
 // file, the same bytes for the same scene, and failures that leave nothing
 // behind. Runs in the source folder, whose textures/ the writers read.
+#include "bench/heap_counter.h"
 #include "export/mesh.h"
 #include "export/scene_writer.h"
 
@@ -211,6 +212,29 @@ TEST(WritersTest, TheSameSceneGivesTheSameBytes)
         ASSERT_EQ(entries(first), entries(second));
         for (const std::string& file : entries(first))
             EXPECT_EQ(fileText(first / file), fileText(second / file)) << name << ": " << file;
+    }
+}
+
+// A writer holds one lot at a time: what it keeps does not grow with the
+// lots it has written, whatever the format.
+TEST(WritersTest, HeldMemoryDoesNotGrowWithTheLots)
+{
+    std::vector<BuildingComponent> boxes;
+    for (int k = 0; k < 100; ++k)
+        boxes.push_back(part("wall", "plaster.bmp", static_cast<float>(k), 1, 2, 1));
+    const Building lot(boxes);  // 600 faces: about 100 KB of glTF buffer
+    for (const char* name : {"city.glb", "city.gltf", "city.obj"}) {
+        TempFolder folder;
+        std::unique_ptr<SceneWriter> writer = makeSceneWriter(exportFormatOf(folder / name));
+        std::string error;
+        ASSERT_TRUE(writer->begin(folder / name, error)) << error;
+        writer->addLot(lot);
+        const long afterOne = static_cast<long>(heap::live());
+        for (int k = 0; k < 200; ++k)
+            writer->addLot(lot);
+        EXPECT_LT(static_cast<long>(heap::live()) - afterOne, 16 * 1024) << name;
+        ASSERT_TRUE(writer->finish(error)) << error;
+        EXPECT_EQ(writer->components(), 201u * 100u);
     }
 }
 

@@ -1,0 +1,63 @@
+#include "export/spool.h"
+
+#include "export/staged_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+Spool::~Spool()
+{
+    if (file)
+        std::fclose(file);
+}
+
+bool Spool::open(const std::string& path, std::string& error)
+{
+    const std::string folder = folderOf(path);
+    std::string name = folder + "." + path.substr(folder.size()) + ".spool.XXXXXX";
+    const int fd = mkstemp(&name[0]);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    unlink(name.c_str());
+    file = fdopen(fd, "w+b");
+    if (!file) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    // Fewer, larger writes: a spool takes a city's geometry.
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    return true;
+}
+
+void Spool::write(const void* data, std::size_t size)
+{
+    written += size;
+    writeBytes(file, data, size);
+}
+
+bool Spool::copyTo(std::FILE* out, const std::string& path, std::string& error)
+{
+    errno = 0;
+    if (std::fflush(file) != 0 || std::ferror(file) || std::fseek(file, 0, SEEK_SET) != 0) {
+        error = "cannot write " + path + ": " + (errno ? std::strerror(errno) : "write error");
+        return false;
+    }
+    std::vector<char> chunk(1 << 20);
+    uint64_t left = written;
+    while (left > 0) {
+        const std::size_t want = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
+        const std::size_t got = std::fread(chunk.data(), 1, want, file);
+        if (got != want || !writeBytes(out, chunk.data(), got)) {
+            error = "cannot write " + path + ": " + (errno ? std::strerror(errno) : "write error");
+            return false;
+        }
+        left -= got;
+    }
+    return true;
+}
