@@ -127,6 +127,7 @@ MainWindow::MainWindow(FXApp* app)
     glVisual = new FXGLVisual(app, VISUAL_DOUBLEBUFFER);
     canvas = new FXGLCanvas(this, glVisual, this, ID_CANVAS, LAYOUT_FILL_X | LAYOUT_FILL_Y);
     leftButtonDown = false;
+    redrawDue = true;
 }
 
 // A control-panel button that never takes the keyboard focus: the command
@@ -240,14 +241,17 @@ long MainWindow::onCmdAbout(FXObject*, FXSelector, void*)
     return 1;
 }
 
-// The canvas is drawn by the timer only.
+// The canvas is drawn by the timer only; the next frame redraws what was
+// uncovered.
 long MainWindow::onCanvasPaint(FXObject*, FXSelector, void*)
 {
+    redrawDue = true;
     return 1;
 }
 
 long MainWindow::onCanvasConfigure(FXObject*, FXSelector, void*)
 {
+    redrawDue = true;
     if (canvas->makeCurrent()) {
         setViewport(canvas->getWidth(), canvas->getHeight());
         canvas->makeNonCurrent();
@@ -288,6 +292,7 @@ long MainWindow::onCanvasKeyPress(FXObject*, FXSelector, void* ptr)
     // current until the next frame.
     canvas->makeCurrent();
     keyCommand(event->text.text()[0], 0, 0);
+    redrawDue = true;
     return 1;
 }
 
@@ -335,14 +340,21 @@ long MainWindow::onTimeout(FXObject*, FXSelector, void*)
 
 // One frame, then the next tick: FRAME_INTERVAL after this frame began, or
 // at once (after the events that came meanwhile) when drawing took longer.
+// A frame that would draw the picture on screen again draws nothing, so a
+// window at rest costs next to nothing, however large the city.
 long MainWindow::onFrame(FXObject*, FXSelector, void*)
 {
     const unsigned start = tickCount();
     pollGrammarFile(start);
-    canvas->makeCurrent();
-    renderFrame();
-    if (glVisual->isDoubleBuffer())
-        canvas->swapBuffers();
+    const FrameState state = currentFrameState();
+    if (redrawDue || state != shownState) {
+        canvas->makeCurrent();
+        renderFrame();
+        if (glVisual->isDoubleBuffer())
+            canvas->swapBuffers();
+        shownState = state;
+        redrawDue = false;
+    }
     const unsigned spent = tickCount() - start;
     application->addTimeout(this, ID_TIMEOUT,
                             spent + SHORTEST_PAUSE < FRAME_INTERVAL ? FRAME_INTERVAL - spent : SHORTEST_PAUSE);

@@ -5,6 +5,8 @@
 #include <fx.h>
 #include <fx3d.h>
 
+#include "render/frame_state.h"
+
 #include <string>
 
 // Announce and load a grammar file, as the Load Grammar command does:
@@ -36,6 +38,11 @@ private:
     FXGLVisual* glVisual;            // double-buffered; ours to delete
     FXApp* application;              // for the redraw timer
     bool leftButtonDown;             // left button held over the canvas
+    // The canvas shows the picture of shownState unless redrawDue: it lost
+    // its content (uncovered, resized), or was drawn on by others (Generate
+    // Prog), or a command key may have changed more than the state holds.
+    FrameState shownState;
+    bool redrawDue;
 
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -45,5 +45,8 @@ long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
     }
 
     buildings.emplace_back(std::move(final));
+    // The canvas shows a step, maybe not the last: the next frame draws the
+    // building, even one equal to the building shown before.
+    redrawDue = true;
     return 1;
 }

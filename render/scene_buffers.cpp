@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/box_geometry.h"
+#include "engine/buildings_digest.h"
 #include "render/component_passes.h"
 #include "render/draw_plan.h"
 #include "render/texture_cache.h"
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
@@ -59,56 +59,6 @@ struct Cache {
     SceneBufferStats stats;
 };
 Cache cache;
-
-// ---- Noticing a change ----
-
-// A 64-bit digest of everything the drawing reads from the buildings. It is
-// taken every frame: a changed list is noticed whoever changed it, and a new
-// list that the allocator placed where the old one was is not mistaken for it.
-class Digest {
-public:
-    void add(std::uint64_t word)
-    {
-        value = (value ^ word) * 0x9E3779B97F4A7C15ull;
-        value ^= value >> 29;
-    }
-    void add(const float* floats, int count)
-    {
-        for (int i = 0; i < count; i += 2) {
-            std::uint32_t pair[2] = {0, 0};
-            std::memcpy(pair, floats + i, sizeof(float) * std::min(2, count - i));
-            add(std::uint64_t(pair[0]) << 32 | pair[1]);
-        }
-    }
-    void add(const std::string& text)
-    {
-        add(text.size());
-        for (size_t i = 0; i < text.size(); i += 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + i, std::min<size_t>(8, text.size() - i));
-            add(word);
-        }
-    }
-    std::uint64_t value = 0x243F6A8885A308D3ull;
-};
-
-std::uint64_t digestBuildings()
-{
-    Digest digest;
-    digest.add(buildings.size());
-    for (const Building& b : buildings) {
-        digest.add(b.components.size());
-        digest.add(b.bounds, 6);
-        for (const BuildingComponent& c : b.components) {
-            digest.add(c.position, 3);
-            digest.add(c.size, 3);
-            digest.add(c.rotation, 3);
-            digest.add(c.spanTexture);
-            digest.add(c.texture);
-        }
-    }
-    return digest.value;
-}
 
 // ---- Building the records and the buffer ----
 
