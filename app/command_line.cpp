@@ -230,7 +230,7 @@ CommandLine parseGenerate(std::vector<std::string> args)
     app.add_option("-o,--output", options.output,
                    "write the result to FILE, in the format of its extension: .glb (binary glTF),\n"
                    ".gltf (glTF, its .bin and .png files beside it) or .obj (its .mtl and\n"
-                   "texture images beside it)")
+                   "texture images beside it); files that exist are replaced")
         ->type_name("FILE");
     PictureOptions& picture = options.picture;
     CLI::Option* pictureOption =

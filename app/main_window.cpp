@@ -61,6 +61,15 @@ FXString askForExportFile(FXWindow* owner)
     return file;
 }
 
+// Whether file may be written: it does not exist yet, or the user agrees to
+// lose it. A folder of that name is left for the export to refuse.
+bool mayWrite(FXWindow* owner, const FXString& file)
+{
+    return !FXStat::isFile(file) ||
+           FXMessageBox::question(owner, MBOX_YES_NO, "Overwrite File",
+                                  "%s already exists.\nOverwrite it?", file.text()) == MBOX_CLICKED_YES;
+}
+
 }  // namespace
 
 void openGrammar(const std::string& path)
@@ -408,7 +417,8 @@ long MainWindow::onCmdDecisionRules(FXObject* sender, FXSelector, void*)
     return 1;
 }
 
-// Nothing on screen is said at once, without a dialog.
+// Nothing on screen is said at once, without a dialog. Answering No to
+// overwriting, like cancelling the dialog, writes and says nothing.
 long MainWindow::onCmdExport(FXObject*, FXSelector, void*)
 {
     if (buildings.empty()) {
@@ -416,7 +426,7 @@ long MainWindow::onCmdExport(FXObject*, FXSelector, void*)
         return 1;
     }
     FXString file = askForExportFile(this);
-    if (!file.empty())
+    if (!file.empty() && mayWrite(this, file))
         exportShown(file.text());
     return 1;
 }

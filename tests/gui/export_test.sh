@@ -2,7 +2,8 @@
 # File > Export... (Ctrl+E) writes what the window shows, byte for byte what
 # `generate` writes for the same --seed: so `generate` makes exactly the
 # building (space) and the city ('c') that the window shows first. Nothing
-# on screen, or a file that cannot be written, gets one line.
+# on screen, or a file that cannot be written, gets one line; a file that
+# exists is overwritten only after the user agrees.
 source "$(dirname "$0")/lib.sh" "$1"
 
 GRAMMAR=grammars/townhouse.grammar
@@ -72,4 +73,22 @@ wait_for_line "Not exported: cannot write $WORK/out/city.stl: unknown format .st
 export_as /proc/city.glb
 wait_for_line "Not exported: cannot write /proc/city.glb: No such file or directory"
 [ "$(ls "$WORK/out")" = plain.glb ] || fail "failed exports leave files: $(ls "$WORK/out")"
+
+# A file that exists is overwritten only when the user says so: No keeps it
+# and says nothing; Yes writes over it. The next dialog opens only once the
+# previous command is done.
+echo kept >"$WORK/out/kept.glb"
+for answer in n y; do
+    mark_console
+    press ctrl+e
+    wait_for_window "Export"
+    [ "$(cat "$WORK/out/kept.glb")" = kept ] || fail "answering No overwrites the file"
+    [ -z "$(new_lines)" ] || fail "answering No prints: $(new_lines)"
+    enter_file_name "$WORK/out/kept.glb"
+    wait_for_window "Overwrite File"
+    xdotool key "alt+$answer"
+    wait_for_window_gone "Overwrite File"
+done
+wait_for_line "Exported $count components to $WORK/out/kept.glb"
+cmp -s "$WORK/out/plain.glb" "$WORK/out/kept.glb" || fail "answering Yes does not write the export"
 echo "PASS"
