@@ -5,8 +5,10 @@
 #include "engine/engine_state.h"
 #include "engine/operations.h"
 #include "engine/random.h"
+#include "tests/temp_file.h"
 
 #include <cstdio>
+#include <filesystem>
 
 // The program's console lines would drown libFuzzer's report (on stderr).
 inline void silenceConsole()
@@ -33,3 +35,38 @@ inline void resetEngine()
     attributeCount = 0;
     seedRandom(1);
 }
+
+// A folder of the process for the files a target writes, removed at exit.
+// It holds textures/ with small images under the names the sample grammars
+// use (and one that is no image), so that texture reading and copying run.
+inline const TempFolder& fuzzFolder()
+{
+    static const TempFolder folder;
+    static const bool filled = [] {
+        const std::filesystem::path seeds = std::filesystem::path(MARROWICK_ROOT) / "tests/fuzz/seeds/texture";
+        const std::filesystem::path textures = folder.path() / "textures";
+        std::filesystem::create_directory(textures);
+        for (const char* name : {"brick.bmp", "door.bmp", "plaster.bmp", "roof.bmp", "stone.bmp", "window.bmp"})
+            std::filesystem::copy_file(seeds / "gradient.bmp", textures / name);
+        std::filesystem::copy_file(seeds / "alpha.png", textures / "glass.png");
+        writeText((textures / "broken.bmp").string(), "not an image\n");
+        return true;
+    }();
+    (void)filled;
+    return folder;
+}
+
+// The working folder moved into folder while the object lives.
+class WorkingFolderOf {
+public:
+    explicit WorkingFolderOf(const TempFolder& folder) : previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder.path());
+    }
+    ~WorkingFolderOf() { std::filesystem::current_path(previous); }
+    WorkingFolderOf(const WorkingFolderOf&) = delete;
+    WorkingFolderOf& operator=(const WorkingFolderOf&) = delete;
+
+private:
+    std::filesystem::path previous;
+};

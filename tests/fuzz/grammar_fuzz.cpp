@@ -1,33 +1,53 @@
-// Grammar text as a user may write it: load, listing, the derivation of one
-// building and the shader text of the graphics-card path.
+// Grammar text as a user may write it, down the program's own paths: the
+// load of File > Load Grammar (reading, a failure with its place in the
+// file, the listing, the grammar check after the load), `marrowick check`,
+// the derivation of one building and the shader text of the graphics-card
+// path.
 #include "tests/fuzz/fuzz_support.h"
 
 #include "engine/derivation.h"
+#include "grammar/check.h"
 #include "grammar/loader.h"
-#include "grammar/parser.h"
 #include "gpu/shader_generator.h"
+#include "render/texture_image.h"
 
 #include <cstdint>
-#include <memory>
 #include <sstream>
+#include <string>
+
+namespace {
+
+// As the program checks: textures under textures/ (the fuzz folder's),
+// readable when the renderer's decoder takes them.
+const CheckOptions& checkOptions()
+{
+    static const CheckOptions options = [] {
+        CheckOptions o;
+        o.textureFolder = fuzzFolder() / "textures/";
+        o.imageReadable = [](const std::string& path) { return decodeTextureImage(path).uploadable(); };
+        return o;
+    }();
+    return options;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     silenceConsole();
     resetEngine();
-    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
-    if (!file)
-        return 0;
-    auto grammar = std::make_unique<Grammar>();
-    grammar->ruleCount = 0;
-    if (parseGrammar(file, *grammar) == PARSE_OK) {
-        printGrammar(*grammar);
-        derive(*grammar, makeLot(0, 0, 0));
+    const std::string path = fuzzFolder() / "input.grammar";
+    writeText(path, std::string(reinterpret_cast<const char*>(data), size));
+
+    checkGrammarFile(path, checkOptions());
+
+    attributeCount = 0;
+    checkAfterLoad = &checkOptions();
+    if (loadGrammar(path)) {
+        derive(loadedGrammar, makeLot(0, 0, 0));
         std::ostringstream shader;
-        emitRuleCode(*grammar, shader);
+        emitRuleCode(loadedGrammar, shader);
     }
-    std::fclose(file);
-    for (int r = 0; r < grammar->ruleCount; ++r)
-        releaseRule(grammar->rules[r]);
+    clearGrammar();
     return 0;
 }
