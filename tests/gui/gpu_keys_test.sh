@@ -30,16 +30,17 @@ press g
 wait_for_prefix "Generated components: 828 in "
 
 # A graphics-card key right after a resize, before a frame makes the GL
-# context current again: the shader is built all the same.
+# context current again: the shader is built all the same, so that 's' runs
+# it. (Built without a context, its objects are 0 and 's' makes nothing.)
+building_done() { new_lines | grep -qE '^(Generated components|Incomplete building): '; }
 mark_console
 xdotool windowsize "$WINDOW" 720 540 windowfocus "$WINDOW" key 5
 wait_for_line "Generating the shader"
-sleep 1
-[ "$(new_lines | wc -l)" = 3 ] && [ -z "$(new_lines | tail -n +2 | tr -d '\n')" ] ||
-    fail "key 5 after a resize prints: $(new_lines)"
-mark_console
 press s
-wait_for_prefix "Generated components: 23 in "
+wait_until "no line of key s after key 5 after a resize: $(new_lines)" building_done
+[ "$(new_lines | head -n 5 | tr '\n' '|')" = "Generating the shader|||Generating building using shader||" ] ||
+    fail "keys 5 after a resize and s print: $(new_lines)"
+new_lines | grep -q "^Generated components: 23 in " || fail "s after 5 after a resize: $(new_lines | tail -n 1)"
 
 n=$(line_count)
 press 9
