@@ -6,6 +6,7 @@
 // vertices in each file as the meshes hold.
 #include "tests/fuzz/fuzz_support.h"
 
+#include "engine/city.h"
 #include "engine/commands.h"
 #include "engine/derivation.h"
 #include "export/mesh.h"
@@ -269,11 +270,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         derivationLimits.components = 300;
         scene.emplace_back(derive(*grammar, makeLot(0, 0, 0)));
         derivationLimits.components = 100;
-        for (int k = 0; k < 2; ++k) {
-            scene.emplace_back(derive(*grammar, cityLot(k, cityGridSize - 1)));
-            scene.back().lot[0] = k;
-            scene.back().lot[1] = cityGridSize - 1;
-        }
+        CityDerivation city(*grammar, 1);
+        for (int k = 0; k < 2; ++k)
+            scene.push_back(city.lot(k, cityGridSize - 1));
         exportAndCheck(scene);
     }
     std::fclose(file);
