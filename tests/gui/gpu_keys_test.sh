@@ -32,15 +32,20 @@ wait_for_prefix "Generated components: 828 in "
 # A graphics-card key right after a resize, before a frame makes the GL
 # context current again: the shader is built all the same, so that 's' runs
 # it. (Built without a context, its objects are 0 and 's' makes nothing.)
+# Whether the key comes before the next frame is a race (about even odds
+# here); five rounds make a miss unlikely.
 building_done() { new_lines | grep -qE '^(Generated components|Incomplete building): '; }
-mark_console
-xdotool windowsize "$WINDOW" 720 540 windowfocus "$WINDOW" key 5
-wait_for_line "Generating the shader"
-press s
-wait_until "no line of key s after key 5 after a resize: $(new_lines)" building_done
-[ "$(new_lines | head -n 5 | tr '\n' '|')" = "Generating the shader|||Generating building using shader||" ] ||
-    fail "keys 5 after a resize and s print: $(new_lines)"
-new_lines | grep -q "^Generated components: 23 in " || fail "s after 5 after a resize: $(new_lines | tail -n 1)"
+for size in "720 540" "760 570" "700 525" "740 555" "780 585"; do
+    mark_console
+    xdotool windowsize "$WINDOW" $size windowfocus "$WINDOW" key 5
+    wait_for_line "Generating the shader"
+    press s
+    wait_until "no line of key s after key 5 after a resize to $size" building_done
+    [ "$(new_lines | head -n 5 | tr '\n' '|')" = "Generating the shader|||Generating building using shader||" ] ||
+        fail "keys 5 after a resize to $size and s print: $(new_lines)"
+    new_lines | grep -q "^Generated components: 23 in " ||
+        fail "s after 5 after a resize to $size: $(new_lines | tail -n 1)"
+done
 
 n=$(line_count)
 press 9
