@@ -152,8 +152,21 @@ bool endsWithPng(const std::string& path)
 // Parses a subcommand's arguments into what `app` binds. False when the
 // command line ends here: after --help (status 0) or a usage error (status 2),
 // with `exit` set accordingly.
+// CLI11 puts "Needs: --picture" into the option column, where it pushes the
+// description onto a line of its own; the descriptions say it in words.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override
+    {
+        std::string opts = CLI::Formatter::make_option_opts(option);
+        const std::size_t needs = opts.find(" Needs:");
+        return needs == std::string::npos ? opts : opts.substr(0, needs);
+    }
+};
+
 bool parseArguments(CLI::App& app, std::vector<std::string> args, CommandLine& exit)
 {
+    app.formatter(std::make_shared<HelpFormatter>());
     try {
         std::reverse(args.begin(), args.end());  // CLI11 takes the vector last argument first
         app.parse(args);
@@ -239,14 +252,14 @@ CommandLine parseGenerate(std::vector<std::string> args)
                        "light, textures and red outlines) into FILE.png; needs no display")
             ->type_name("FILE.png");
     std::string sizeText;
-    app.add_option("--size", sizeText, "the picture's size in pixels (default 800x600)")
+    app.add_option("--size", sizeText, "with --picture: its size in pixels (default 800x600)")
         ->type_name("WxH")
         ->needs(pictureOption);
     bool noTextures = false, noLights = false, noLines = false;
-    app.add_flag("--no-textures", noTextures, "draw the picture without textures")->needs(pictureOption);
-    app.add_flag("--no-lights", noLights, "draw the picture without lighting")->needs(pictureOption);
-    app.add_flag("--no-lines", noLines, "draw the picture without the red outlines")->needs(pictureOption);
-    app.add_flag("--glow", picture.glow, "draw the picture with the glow")->needs(pictureOption);
+    app.add_flag("--no-textures", noTextures, "with --picture: draw it without textures")->needs(pictureOption);
+    app.add_flag("--no-lights", noLights, "with --picture: draw it without lighting")->needs(pictureOption);
+    app.add_flag("--no-lines", noLines, "with --picture: draw it without the red outlines")->needs(pictureOption);
+    app.add_flag("--glow", picture.glow, "with --picture: draw it with the glow")->needs(pictureOption);
     app.add_flag("--stats", options.stats,
                  "then print which rules fired, as Tools > Rule Statistics does in the window");
     std::string grid, shard;
