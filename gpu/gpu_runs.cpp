@@ -64,7 +64,7 @@ static void readBack(int count)
                           readbackRecords.data());
 }
 
-// The spec'd success line only when the run made everything its grammar
+// The usual success line only when the run made everything its grammar
 // asked for; otherwise one line says what is missing and why, so that a
 // partial result is never taken for the building.
 static void printGenerated(const char* what, int count, unsigned start, const RecordLoss& loss)
