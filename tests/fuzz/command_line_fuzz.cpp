@@ -89,6 +89,11 @@ void checkParsed(const CommandLine& line, const std::vector<char*>& argv, const 
         const PictureOptions& picture = options.picture;
         if (picture.width < 1 || picture.width > 8192 || picture.height < 1 || picture.height > 8192)
             fail("generate accepted a picture size out of range", errors);
+        if (options.gridWidth < 1 || options.gridHeight < 1)
+            fail("generate accepted an empty grid", errors);
+        const ShardOption& shard = options.shard;
+        if (shard.given && (shard.count < 1 || shard.index < 0 || shard.index >= shard.count || !options.seed.given))
+            fail("generate accepted a shard that is no part of one city", errors);
         break;
     }
     case Command::Check:
