@@ -5,25 +5,13 @@
 # and a program killed with SIGKILL right after a label leaves whole rows.
 source "$(dirname "$0")/lib.sh" "$1"
 
-cp -r "$REPO_ROOT/textures" "$WORK/"
-cd "$WORK"
+enter_work_folder
 
 start_marrowick --seed 3 "$REPO_ROOT/tests/fixtures/learning.grammar"
 wait_for_line "adding timeout"
 click_canvas
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$PROGRAM_PID/status"; }
-
-# Waits until the console holds $2 lines matching the pattern $1, at most 30 s.
-wait_for_count() {
-    local i
-    for i in $(seq 1 300); do
-        [ "$(grep -cE -- "$1" "$OUT")" -ge "$2" ] && return 0
-        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended while waiting for line $2 like $1"
-        sleep 0.1
-    done
-    fail "fewer than $2 lines like $1 on the console within 30 s"
-}
 
 press n
 [ -s out.arff ] || fail "key n wrote no out.arff"
