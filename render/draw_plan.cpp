@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 // Derived from boxVertices' faces: bottom, top, back, front, left, right.
 const int FACE_CORNERS[6][4] = {{0, 1, 5, 4}, {6, 7, 3, 2}, {2, 3, 1, 0},
@@ -31,12 +33,12 @@ double cross(const double* a, const double* b, const double* c)  // twice the si
 // The box's corners in viewport coordinates (x, y, depth); false when one is
 // not certainly in front of the near plane.
 bool DrawPlan::cornersInViewport(const BoxPlacement& placement, const ViewFrustum& view,
-                                 double window[8][3])
+                                 Corners& window)
 {
     if (!placement.cornersKnown)
         return false;
     for (int i = 0; i < 8; ++i) {
-        if (!view.toWindow(placement.corners[i], window[i]))
+        if (!view.toWindow(placement.corners[i], window[i].data()))
             return false;
         window[i][0] -= view.viewportX();
         window[i][1] -= view.viewportY();
@@ -48,11 +50,11 @@ void DrawPlan::addCandidate(size_t component, const BoxPlacement& placement,
                             const ViewFrustum& view, double margin)
 {
     Candidate candidate{component, {0, 0, 0, 0}, -HUGE_VAL, HUGE_VAL, false, true};
-    double window[8][3];
+    Corners& window = windowCorners.emplace_back();
     if (cornersInViewport(placement, view, window)) {
         double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
         double nearest = HUGE_VAL, deepest = -HUGE_VAL;
-        for (const double* corner : window) {
+        for (const auto& corner : window) {
             left = std::min(left, corner[0]);
             right = std::max(right, corner[0]);
             bottom = std::min(bottom, corner[1]);
@@ -74,39 +76,75 @@ void DrawPlan::addCandidate(size_t component, const BoxPlacement& placement,
     candidates.push_back(candidate);
 }
 
-// Nearest first, so that what is drawn can hide what lies behind it. Only
-// components that will be drawn add to the buffer, so whatever it hides is
-// hidden by drawn fills, in whatever order the frame then draws them.
-void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements, const ViewFrustum& view)
+// Nearest first, so that what is nearer can hide what lies behind it. A
+// component is hidden when it is in every band; the bands are filled apart.
+// Each adds the faces of every component, drawn or not: a hidden one's faces
+// lie where it was found hidden, behind what covers them already, so they
+// change nothing, and each band ends as it would with only drawn ones added.
+void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements, const ViewFrustum& view,
+                          const PlanOptions& options)
 {
     order.resize(candidates.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return candidates[a].nearest < candidates[b].nearest; });
-    for (size_t i : order) {
-        Candidate& candidate = candidates[i];
-        if (candidate.bounded && occlusion.hides(candidate.rect, candidate.nearest)) {
-            candidate.drawn = false;
+
+    // Bands of whole blocks; a few candidates are not worth a thread.
+    const int height = view.viewportHeight();
+    const int bandCount = candidates.size() < 256 ? 1 : std::clamp(options.threads, 1, std::max(1, height / 64));
+    const int rows = (height + bandCount - 1) / bandCount;
+    bands.resize(size_t(bandCount));
+    hiddenInBand.resize(size_t(bandCount));
+    for (int b = 0; b < bandCount; ++b) {
+        bands[b].reset(view.viewportWidth(), height, b * rows, (b + 1) * rows, options.snapStep);
+        hiddenInBand[b].assign(candidates.size(), 0);
+    }
+    std::vector<std::thread> helpers;
+    for (int b = 1; b < bandCount; ++b) {
+        try {
+            helpers.emplace_back([this, b, &placements] { cullHiddenInBand(size_t(b), placements); });
+        } catch (const std::system_error&) {
+            cullHiddenInBand(size_t(b), placements);  // no thread to be had: this one does it
+        }
+    }
+    cullHiddenInBand(0, placements);
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        bool hidden = candidates[i].bounded;
+        for (int b = 0; b < bandCount && hidden; ++b)
+            hidden = hiddenInBand[b][i];
+        if (hidden) {
+            candidates[i].drawn = false;
             ++hiddenCount;
-        } else if (candidate.bounded) {
-            double corners[8][3];
-            const BoxPlacement& placement = placements[candidate.component];
-            if (cornersInViewport(placement, view, corners))
-                addOccluders(corners, placement);
         }
     }
 }
 
-void DrawPlan::addOccluders(const double window[8][3], const BoxPlacement& placement)
+void DrawPlan::cullHiddenInBand(size_t band, const std::vector<BoxPlacement>& placements)
+{
+    OcclusionBuffer& occlusion = bands[band];
+    std::vector<char>& hidden = hiddenInBand[band];
+    for (size_t i : order) {
+        const Candidate& candidate = candidates[i];
+        if (!candidate.bounded)
+            continue;
+        hidden[i] = occlusion.hides(candidate.rect, candidate.nearest);
+        addOccluders(occlusion, windowCorners[i], placements[candidate.component].faceMask);
+    }
+}
+
+void DrawPlan::addOccluders(OcclusionBuffer& occlusion, const Corners& window, unsigned char faceMask)
 {
     for (int f = 0; f < 6; ++f) {
-        if (!(placement.faceMask >> f & 1))
+        if (!(faceMask >> f & 1))
             continue;
         double quad[4][3];
         bool usable = true;
         for (int v = 0; v < 4; ++v) {
-            const double* corner = window[FACE_CORNERS[f][v]];
+            const double* corner = window[FACE_CORNERS[f][v]].data();
             usable = usable && corner[2] > 0 && corner[2] < FAR_DEPTH;
             std::copy(corner, corner + 3, quad[v]);
         }
@@ -132,6 +170,7 @@ void DrawPlan::make(const std::vector<BoxGroup>& groups, const std::vector<BoxPl
                     const ViewFrustum& view, const PlanOptions& options)
 {
     candidates.clear();
+    windowCorners.clear();
     drawnCount = hiddenCount = batchesUsed = 0;
     for (const BoxGroup& group : groups) {
         const ViewFrustum::Side side = view.classify(group.box);
@@ -142,10 +181,8 @@ void DrawPlan::make(const std::vector<BoxGroup>& groups, const std::vector<BoxPl
                 addCandidate(k, placements[k], view, options.marginPixels);
     }
 
-    if (options.cullHidden) {
-        occlusion.reset(view.viewportWidth(), view.viewportHeight());
-        cullHidden(placements, view);
-    }
+    if (options.cullHidden)
+        cullHidden(placements, view, options);
 
     for (std::vector<size_t>& batch : batchList)
         batch.clear();

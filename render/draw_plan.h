@@ -12,6 +12,7 @@
 #include "render/occlusion_buffer.h"
 #include "render/view_frustum.h"
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct PlanOptions {
     bool depthOrders = false;  // a pixel keeps its nearest fragment, the first among equals
     bool cullHidden = false;   // and a drawn fill covers its pixels whatever else is set
     bool batch = false;        // fills and outlines may be grouped
+    int threads = 1;           // how many may look for hidden components, each in a band of rows
+    double snapStep = 1.0 / 16;  // pixels: the grid GL snaps window positions to
 };
 
 class DrawPlan {
@@ -61,16 +64,23 @@ private:
         bool drawn;
     };
 
+    // A box's corners in viewport coordinates (x, y, depth).
+    using Corners = std::array<std::array<double, 3>, 8>;
+
     static bool cornersInViewport(const BoxPlacement& placement, const ViewFrustum& view,
-                                  double window[8][3]);
+                                  Corners& window);
     void addCandidate(size_t component, const BoxPlacement& placement, const ViewFrustum& view,
                       double margin);
-    void cullHidden(const std::vector<BoxPlacement>& placements, const ViewFrustum& view);
-    void addOccluders(const double window[8][3], const BoxPlacement& placement);
+    void cullHidden(const std::vector<BoxPlacement>& placements, const ViewFrustum& view,
+                    const PlanOptions& options);
+    void cullHiddenInBand(size_t band, const std::vector<BoxPlacement>& placements);
+    static void addOccluders(OcclusionBuffer& occlusion, const Corners& window, unsigned char faceMask);
 
     std::vector<Candidate> candidates;
+    std::vector<Corners> windowCorners;  // per candidate, when bounded
     std::vector<size_t> order;
-    OcclusionBuffer occlusion;
+    std::vector<OcclusionBuffer> bands;
+    std::vector<std::vector<char>> hiddenInBand;  // per band, per candidate
     BatchGrid grid;
     std::vector<std::vector<size_t>> batchList;
     size_t drawnCount = 0, hiddenCount = 0, batchesUsed = 0;

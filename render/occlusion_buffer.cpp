@@ -6,21 +6,24 @@
 
 namespace {
 
-// How far inside a quadrilateral a pixel centre must lie to count as covered:
-// GL snaps window positions to a fraction of a pixel and computes them in
-// single precision; an eighth of a pixel is far more than both move them.
-constexpr double INSIDE_MARGIN = 0.125;
+// How far inside a quadrilateral a pixel centre must lie to count as covered,
+// in steps of the grid GL snaps window positions to: snapping moves an edge by
+// at most half a step, single precision far less.
+constexpr double INSIDE_STEPS = 2;
 const float UNCOVERED = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
-void OcclusionBuffer::reset(int w, int h)
+void OcclusionBuffer::reset(int w, int h, int begin, int end, double snapStep)
 {
+    insideMargin = INSIDE_STEPS * snapStep;
     width = std::max(w, 0);
     height = std::max(h, 0);
+    rowBegin = std::clamp(begin, 0, height);
+    rowEnd = std::clamp(end, rowBegin, height);
     blocksX = (width + BLOCK - 1) / BLOCK;
-    blocksY = (height + BLOCK - 1) / BLOCK;
-    depth.assign(size_t(width) * height, UNCOVERED);
+    blocksY = (rowEnd - rowBegin + BLOCK - 1) / BLOCK;
+    depth.assign(size_t(width) * (rowEnd - rowBegin), UNCOVERED);
     blockDepth.assign(size_t(blocksX) * blocksY, UNCOVERED);
     blockStale.assign(size_t(blocksX) * blocksY, 0);
 }
@@ -30,13 +33,17 @@ bool OcclusionBuffer::hides(const ScreenRect& r, double nearest)
     const double limit = nearest - WINDOW_DEPTH_ROOM;
     if (r.x0 < 0 || r.y0 < 0 || r.x1 > width || r.y1 > height || r.x0 >= r.x1 || r.y0 >= r.y1)
         return false;
-    for (int by = r.y0 / BLOCK; by <= (r.y1 - 1) / BLOCK; ++by)
+    // Rows counted from the band's bottom; none in the band hides it there.
+    const int top = std::min(r.y1, rowEnd) - rowBegin, bottom = std::max(r.y0, rowBegin) - rowBegin;
+    if (bottom >= top)
+        return true;
+    for (int by = bottom / BLOCK; by <= (top - 1) / BLOCK; ++by)
         for (int bx = r.x0 / BLOCK; bx <= (r.x1 - 1) / BLOCK; ++bx) {
             if (deepestOfBlock(bx, by) < limit)
                 continue;  // the whole block is covered nearer
             // The block as a whole is not; the part of it in the rect may be.
             const int x0 = std::max(r.x0, bx * BLOCK), x1 = std::min(r.x1, (bx + 1) * BLOCK);
-            const int y0 = std::max(r.y0, by * BLOCK), y1 = std::min(r.y1, (by + 1) * BLOCK);
+            const int y0 = std::max(bottom, by * BLOCK), y1 = std::min(top, (by + 1) * BLOCK);
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x)
                     if (!(depth[size_t(y) * width + x] < limit))
@@ -56,8 +63,8 @@ void OcclusionBuffer::addQuad(const double c[4][3])
         top = std::max(top, c[i][1]);
     }
     // Clamped before the conversion: corners may lie far beyond any int.
-    const int y0 = int(std::floor(std::clamp(bottom, 0.0, double(height))));
-    const int y1 = int(std::ceil(std::clamp(top, 0.0, double(height - 1)))) + 1;
+    const int y0 = std::max(rowBegin, int(std::floor(std::clamp(bottom, 0.0, double(height)))));
+    const int y1 = std::min(rowEnd, int(std::ceil(std::clamp(top, 0.0, double(height - 1)))) + 1);
     const int xMin = int(std::floor(std::clamp(left, 0.0, double(width))));
     const int xMax = int(std::ceil(std::clamp(right, 0.0, double(width - 1)))) + 1;
     if (y0 >= y1 || xMin >= xMax)
@@ -73,7 +80,7 @@ void OcclusionBuffer::addQuad(const double c[4][3])
         const double* a = c[i];
         const double* b = c[(i + 1) % 4];
         const double dx = b[0] - a[0], dy = b[1] - a[1];
-        edges[i] = {dx, dy, a[0], a[1], INSIDE_MARGIN * std::sqrt(dx * dx + dy * dy)};
+        edges[i] = {dx, dy, a[0], a[1], insideMargin * std::sqrt(dx * dx + dy * dy)};
     }
     const float value = float(deepest + WINDOW_DEPTH_ROOM);
     for (int y = y0; y < y1; ++y) {
@@ -92,10 +99,10 @@ void OcclusionBuffer::addQuad(const double c[4][3])
         const int x1 = std::min(xMax, int(std::floor(high - 0.5)) + 1);
         if (x0 >= x1)
             continue;
-        float* row = &depth[size_t(y) * width];
+        float* row = &depth[size_t(y - rowBegin) * width];
         for (int x = x0; x < x1; ++x)
             row[x] = std::min(row[x], value);
-        char* stale = &blockStale[size_t(y / BLOCK) * blocksX];
+        char* stale = &blockStale[size_t((y - rowBegin) / BLOCK) * blocksX];
         for (int bx = x0 / BLOCK; bx <= (x1 - 1) / BLOCK; ++bx)
             stale[bx] = 1;
     }
@@ -106,7 +113,7 @@ float OcclusionBuffer::deepestOfBlock(int bx, int by)
     const size_t block = size_t(by) * blocksX + bx;
     if (blockStale[block]) {
         float deepest = 0;
-        for (int y = by * BLOCK; y < std::min(height, (by + 1) * BLOCK); ++y)
+        for (int y = by * BLOCK; y < std::min(rowEnd - rowBegin, (by + 1) * BLOCK); ++y)
             for (int x = bx * BLOCK; x < std::min(width, (bx + 1) * BLOCK); ++x)
                 deepest = std::max(deepest, depth[size_t(y) * width + x]);
         blockDepth[block] = deepest;

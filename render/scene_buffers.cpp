@@ -17,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 static_assert(sizeof(BoxVertex) == 8 * sizeof(GLfloat), "BoxVertex is GL_T2F_N3F_V3F");
@@ -24,9 +25,9 @@ static_assert(sizeof(BoxVertex) == 8 * sizeof(GLfloat), "BoxVertex is GL_T2F_N3F
 namespace {
 
 // How far an outline's fragments reach beyond the box: half its width across
-// the line and as much past its ends, under 3 pixels, plus half a pixel to the
-// centres; a pixel more to spare.
-constexpr double CULL_MARGIN_PIXELS = OUTLINE_WIDTH + 1;
+// the line, and along it too where a driver squares off its ends, so at a
+// corner along the diagonal; a pixel more for pixel centres and to spare.
+const double CULL_MARGIN_PIXELS = OUTLINE_WIDTH / 2 * std::sqrt(2.0) + 1;
 // Larger viewports are drawn without hidden-component culling, whose depth
 // per pixel would then cost more memory than it saves time.
 constexpr long MAX_OCCLUSION_PIXELS = 1L << 23;
@@ -34,6 +35,8 @@ constexpr long MAX_OCCLUSION_PIXELS = 1L << 23;
 // size would rather take the memory the derivation needs.
 constexpr size_t MAX_BUFFER_BYTES = size_t(1) << 30;
 constexpr size_t UPLOAD_CHUNK = 1 << 14;  // vertices staged per glBufferSubData
+// Draws sent between flushes: enough to keep a flush's own cost small.
+constexpr int FLUSH_DRAWS = 256;
 
 // What a frame needs of a component, kept apart from the components
 // themselves, whose other fields would crowd the cache.
@@ -279,15 +282,35 @@ bool fillsMayBeGrouped()
     return colour[0] == 1 && colour[1] == 1 && colour[2] == 1 && colour[3] == 1;
 }
 
+// The grid GL snaps window positions to. Finer than 8 bits is not counted:
+// the single precision of the positions would then move them as far.
+double snapStep()
+{
+    GLint bits = 0;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &bits);
+    return std::ldexp(1.0, -std::clamp(bits, 4, 8));
+}
+
 void bindTextureOf(const ComponentDraw& draw)
 {
     glBindTexture(GL_TEXTURE_2D, cache.textureIds[draw.texture]);
 }
 
+// Draws since the last flush.
+int unflushedDraws = 0;
+
 void drawBox(const ComponentDraw& draw)
 {
-    if (draw.count > 0)
-        glDrawArrays(GL_QUADS, draw.first, draw.count);
+    if (draw.count == 0)
+        return;
+    glDrawArrays(GL_QUADS, draw.first, draw.count);
+    // Sent on now, what is drawn so far is rasterised while the rest is sent:
+    // a renderer on the processor does both on different cores, a graphics
+    // card starts sooner.
+    if (++unflushedDraws == FLUSH_DRAWS) {
+        glFlush();
+        unflushedDraws = 0;
+    }
 }
 
 // Each batch: every fill, then every outline. Within a batch no two
@@ -353,8 +376,11 @@ bool drawBuildingsBuffered()
     options.depthOrders = nearestFragmentStays();
     options.cullHidden = options.depthOrders && fillsCoverTheirPixels(view);
     options.batch = fillsMayBeGrouped();
+    options.threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    options.snapStep = snapStep();
     cache.plan.make(cache.groups, cache.placements, view, options);
 
+    unflushedDraws = 0;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glClientActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, cache.buffer);

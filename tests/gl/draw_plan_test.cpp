@@ -8,6 +8,8 @@
 #include "tests/gl/gl_context.h"
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,62 @@ TEST(OcclusionBuffer, SeamsThroughPixelCentresStayOpen)
     buffer.addQuad(left);
     buffer.addQuad(right);
     EXPECT_TRUE(buffer.hides({10, 10, 50, 50}, 0.5));
+}
+
+// The finer GL snaps window positions, the nearer a centre may lie to a seam
+// and still count as covered; a seam through centres stays open at any step.
+TEST(OcclusionBuffer, SeamsCloseAsFarAsTheSnappingStepAllows)
+{
+    struct Case {
+        double seam, snapStep;
+        bool hidden;
+    } cases[] = {{30.52, 1.0 / 16, false}, {30.52, 1.0 / 256, true}, {30.504, 1.0 / 256, false},
+                 {30.5, 1.0 / 256, false}, {30.7, 1.0 / 16, true}};
+    for (const Case& c : cases) {
+        OcclusionBuffer buffer;
+        buffer.reset(64, 64, 0, 64, c.snapStep);
+        double left[4][3], right[4][3];
+        rectangle(0, 0, c.seam, 64, 0.4, left);
+        rectangle(c.seam, 0, 64, 64, 0.4, right);
+        buffer.addQuad(left);
+        buffer.addQuad(right);
+        EXPECT_EQ(buffer.hides({10, 10, 50, 50}, 0.5), c.hidden) << "seam at " << c.seam << ", step " << c.snapStep;
+    }
+}
+
+// A buffer cut into bands of rows answers as the whole does: a rect is hidden
+// exactly when every band finds it hidden.
+TEST(OcclusionBuffer, BandsTogetherAnswerAsTheWhole)
+{
+    const int width = 97, height = 83;
+    const int cuts[] = {0, 8, 29, 30, 64, height};
+    OcclusionBuffer whole;
+    whole.reset(width, height);
+    std::vector<OcclusionBuffer> bands(std::size(cuts) - 1);
+    for (size_t b = 0; b < bands.size(); ++b)
+        bands[b].reset(width, height, cuts[b], cuts[b + 1]);
+
+    unsigned state = 12345;
+    auto next = [&](double range) {
+        state = state * 1103515245 + 12345;
+        return (state >> 8) % 10000 / 10000.0 * range;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const double x = next(width) - 10, y = next(height) - 10, depth = next(1);
+        double quad[4][3];
+        rectangle(x, y, x + next(40), y + next(40), depth, quad);
+        whole.addQuad(quad);
+        for (OcclusionBuffer& band : bands)
+            band.addQuad(quad);
+
+        const int rx = int(next(width)), ry = int(next(height));
+        const ScreenRect rect{rx, ry, rx + 1 + int(next(12)), ry + 1 + int(next(12))};
+        const double nearest = next(1.2);
+        bool everyBand = true;
+        for (OcclusionBuffer& band : bands)
+            everyBand = everyBand && band.hides(rect, nearest);
+        ASSERT_EQ(whole.hides(rect, nearest), everyBand) << "round " << round;
+    }
 }
 
 TEST(OcclusionBuffer, SlantedQuadCoversNoCentreOutsideIt)
@@ -171,6 +229,47 @@ TEST_F(ViewFrustumTest, SortsBoxesByWhereTheyLie)
     EXPECT_EQ(view.classify(behind), ViewFrustum::OUTSIDE);
     EXPECT_EQ(view.classify(beyond), ViewFrustum::OUTSIDE);
     EXPECT_EQ(view.classify(unknown), ViewFrustum::PARTLY);
+}
+
+// Rows of boxes one behind another, many hidden: the plan is the same
+// whether one thread or several look for what is hidden.
+TEST_F(ViewFrustumTest, PlanDoesNotDependOnHowManyThreadsCullHidden)
+{
+    std::vector<BoxPlacement> placements;
+    std::vector<BoxGroup> groups;
+    for (int row = 0; row < 12; ++row) {
+        BoxGroup group{placements.size(), 0, {-30, -12, -40, 30, 12, 5}};
+        for (int i = 0; i < 40; ++i) {
+            const float x = -20 + i * 1.1f + (row % 3) * 0.37f, y = -8 + (i * 7 % 13) * 1.2f;
+            const float z = 2 - row * 3.0f, size[3] = {1.1f, 1.4f + (i % 3), 0.5f};
+            BoxPlacement p{};
+            for (int corner = 0; corner < 8; ++corner) {
+                p.corners[corner][0] = x + (corner & 1 ? size[0] : 0);
+                p.corners[corner][1] = y + (corner & 2 ? size[1] : 0);
+                p.corners[corner][2] = z + (corner & 4 ? size[2] : 0);
+            }
+            const float box[6] = {x, y, z, x + size[0], y + size[1], z + size[2]};
+            std::copy(box, box + 6, p.box);
+            p.cornersKnown = true;
+            p.faceMask = 63;
+            placements.push_back(p);
+        }
+        group.end = placements.size();
+        groups.push_back(group);
+    }
+    const ViewFrustum view = ViewFrustum::current(4);
+    PlanOptions options;
+    options.marginPixels = 4;
+    options.depthOrders = options.cullHidden = options.batch = true;
+    options.snapStep = 1.0 / 256;
+    DrawPlan single, several;
+    options.threads = 1;
+    single.make(groups, placements, view, options);
+    options.threads = 3;
+    several.make(groups, placements, view, options);
+    EXPECT_GT(single.hidden(), 0u);
+    EXPECT_EQ(single.hidden(), several.hidden());
+    EXPECT_EQ(single.batches(), several.batches());
 }
 
 TEST_F(ViewFrustumTest, GivesWindowPositionsOnlyInFrontOfTheNearPlane)
