@@ -90,14 +90,14 @@ void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements, const Vie
     std::sort(order.begin(), order.end(),
               [&](size_t a, size_t b) { return candidates[a].nearest < candidates[b].nearest; });
 
-    // Bands of whole blocks; a few candidates are not worth a thread.
-    const int height = view.viewportHeight();
+    // A few candidates are not worth a thread.
+    const int width = view.viewportWidth(), height = view.viewportHeight();
     const int bandCount = candidates.size() < 256 ? 1 : std::clamp(options.threads, 1, std::max(1, height / 64));
-    const int rows = (height + bandCount - 1) / bandCount;
+    const std::vector<int> cuts = bandCuts(width, height, bandCount);
     bands.resize(size_t(bandCount));
     hiddenInBand.resize(size_t(bandCount));
     for (int b = 0; b < bandCount; ++b) {
-        bands[b].reset(view.viewportWidth(), height, b * rows, (b + 1) * rows, options.snapStep);
+        bands[b].reset(width, height, cuts[b], cuts[b + 1], options.snapStep);
         hiddenInBand[b].assign(candidates.size(), 0);
     }
     std::vector<std::thread> helpers;
@@ -121,6 +121,38 @@ void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements, const Vie
             ++hiddenCount;
         }
     }
+}
+
+// Rows where bands meet, from 0 to height, so that each band has about as
+// many candidates' pixels to test and cover: the sky above a city takes few.
+std::vector<int> DrawPlan::bandCuts(int width, int height, int bandCount) const
+{
+    std::vector<double> weight(size_t(height) + 1, 0);  // per row, as differences
+    for (const Candidate& candidate : candidates) {
+        const ScreenRect& r = candidate.rect;
+        const int y0 = std::clamp(r.y0, 0, height), y1 = std::clamp(r.y1, 0, height);
+        const double across = std::clamp(r.x1, 0, width) - std::clamp(r.x0, 0, width);
+        if (!candidate.bounded || y0 >= y1 || across <= 0)
+            continue;
+        weight[size_t(y0)] += across;
+        weight[size_t(y1)] -= across;
+    }
+    double total = 0, running = 0;
+    for (int y = 0; y < height; ++y) {
+        running += weight[size_t(y)];
+        weight[size_t(y)] = running;
+        total += running;
+    }
+    std::vector<int> cuts{0};
+    double sum = 0;
+    for (int y = 0; y < height && int(cuts.size()) < bandCount; ++y) {
+        sum += weight[size_t(y)];
+        if (sum >= total * double(cuts.size()) / bandCount)
+            cuts.push_back(y + 1);
+    }
+    while (int(cuts.size()) <= bandCount)
+        cuts.push_back(height);
+    return cuts;
 }
 
 void DrawPlan::cullHiddenInBand(size_t band, const std::vector<BoxPlacement>& placements)

@@ -74,6 +74,7 @@ private:
     void cullHidden(const std::vector<BoxPlacement>& placements, const ViewFrustum& view,
                     const PlanOptions& options);
     void cullHiddenInBand(size_t band, const std::vector<BoxPlacement>& placements);
+    std::vector<int> bandCuts(int width, int height, int bandCount) const;
     static void addOccluders(OcclusionBuffer& occlusion, const Corners& window, unsigned char faceMask);
 
     std::vector<Candidate> candidates;
