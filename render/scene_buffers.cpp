@@ -376,7 +376,8 @@ bool drawBuildingsBuffered()
     options.depthOrders = nearestFragmentStays();
     options.cullHidden = options.depthOrders && fillsCoverTheirPixels(view);
     options.batch = fillsMayBeGrouped();
-    options.threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    static const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    options.threads = threads;
     options.snapStep = snapStep();
     cache.plan.make(cache.groups, cache.placements, view, options);
 

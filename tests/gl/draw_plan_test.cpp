@@ -257,6 +257,7 @@ TEST_F(ViewFrustumTest, PlanDoesNotDependOnHowManyThreadsCullHidden)
         group.end = placements.size();
         groups.push_back(group);
     }
+    glViewport(0, 0, 400, 200);  // tall enough for three bands of rows
     const ViewFrustum view = ViewFrustum::current(4);
     PlanOptions options;
     options.marginPixels = 4;
