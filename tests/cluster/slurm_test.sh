@@ -47,19 +47,22 @@ wait_for() {
     done
 }
 
-# TCP ports listened on (state 0A in /proc/net/tcp*), and one that is not,
-# away from the ports Slurm uses by default.
-listening() {
+# Local TCP ports in use in any state (a connection's own port cannot be
+# bound either), and one that is not: below the range the kernel hands out
+# to outgoing connections, which other tests open meanwhile, and away from
+# the ports Slurm uses by default.
+ports_in_use() {
     local sl local_address rest
-    while read -r sl local_address _ state rest; do
-        [ "$state" = 0A ] && echo $((16#${local_address##*:}))
+    while read -r sl local_address rest; do
+        [ "$sl" = sl ] || echo $((16#${local_address##*:}))
     done < <(cat /proc/net/tcp /proc/net/tcp6 2>/dev/null)
 }
+EPHEMERAL_FROM=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
 free_port() {
     local port
     while :; do
-        port=$((40000 + RANDOM % 20000))
-        listening | grep -qx "$port" || { echo "$port"; return; }
+        port=$((10000 + RANDOM % (EPHEMERAL_FROM - 10000)))
+        ports_in_use | grep -qx "$port" || { echo "$port"; return; }
     done
 }
 
