@@ -1,0 +1,90 @@
+// The digest that shards, cluster runs and the pinned derivations are
+// compared by: a change to any one field of any component gives another.
+#include "engine/digest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+BuildingComponent plain()
+{
+    BuildingComponent c;
+    c.symbol = "terminal";
+    c.texturedSymbol = "wall";
+    c.texture = "brick.bmp";
+    c.size[0] = 4, c.size[1] = 3;  // position, size z and rotation stay 0.0
+    c.attributes = AttributeSlots(true);
+    return c;
+}
+
+struct Change {
+    std::string what;
+    std::function<void(BuildingComponent&)> apply;
+};
+
+std::vector<Change> everyFieldChanged()
+{
+    std::vector<Change> changes = {
+        {"symbol", [](BuildingComponent& c) { c.symbol = "wall"; }},
+        {"textured symbol", [](BuildingComponent& c) { c.texturedSymbol = "roof"; }},
+        {"textured symbol empty", [](BuildingComponent& c) { c.texturedSymbol = ""; }},
+        {"texture", [](BuildingComponent& c) { c.texture = "brick.bmq"; }},
+        {"texture empty", [](BuildingComponent& c) { c.texture = ""; }},
+        // The same letters, split otherwise between symbol and textured symbol.
+        {"boundary of two names", [](BuildingComponent& c) { c.symbol = "terminalw", c.texturedSymbol = "all"; }},
+        {"span texture", [](BuildingComponent& c) { c.spanTexture = !c.spanTexture; }},
+        {"no slots", [](BuildingComponent& c) { c.attributes = AttributeSlots(); }},
+    };
+    const std::pair<const char*, float (BuildingComponent::*)[3]> vectors[] = {
+        {"position", &BuildingComponent::position},
+        {"size", &BuildingComponent::size},
+        {"rotation", &BuildingComponent::rotation}};
+    for (const auto& [name, field] : vectors)
+        for (int k = 0; k < 3; ++k) {
+            const std::string what = std::string(name) + "[" + std::to_string(k) + "]";
+            changes.push_back({what + " negated", [field = field, k](BuildingComponent& c) {
+                                   (c.*field)[k] = -(c.*field)[k];  // 0.0 becomes -0.0
+                               }});
+            changes.push_back({what + " plus 1", [field = field, k](BuildingComponent& c) { (c.*field)[k] += 1; }});
+        }
+    for (int k = 0; k < ATTRIBUTE_SLOTS; ++k)
+        changes.push_back({"slot " + std::to_string(k), [k](BuildingComponent& c) { c.attributes[k] = 2.5f; }});
+    return changes;
+}
+
+}  // namespace
+
+// Each change made to the second of two components; no two of the lists may
+// share a digest (a digest that mixed up two slots, or two axes, would give
+// two of them the same).
+TEST(ComponentDigest, EveryFieldOfEveryComponentCounts)
+{
+    std::map<uint64_t, std::string> seen;
+    const std::vector<BuildingComponent> unchanged{plain(), plain()};
+    seen[componentDigest(unchanged)] = "unchanged";
+    for (const Change& change : everyFieldChanged()) {
+        std::vector<BuildingComponent> list{plain(), plain()};
+        change.apply(list[1]);
+        const auto [entry, added] = seen.emplace(componentDigest(list), change.what);
+        EXPECT_TRUE(added) << change.what << " gives the digest of " << entry->second;
+    }
+    EXPECT_EQ(seen.size(), everyFieldChanged().size() + 1);
+}
+
+TEST(ComponentDigest, OrderAndChainingCount)
+{
+    BuildingComponent a = plain(), b = plain();
+    b.symbol = "window";
+    EXPECT_EQ(componentDigest({a, b}), componentDigest({a, b}));
+    EXPECT_NE(componentDigest({a, b}), componentDigest({b, a}));
+    EXPECT_NE(componentDigest({a}), componentDigest({a, a}));
+    // Two lots chained give the digest of their lists one after the other.
+    EXPECT_EQ(componentDigest({b}, componentDigest({a})), componentDigest({a, b}));
+    EXPECT_NE(componentDigest({a}, componentDigest({b})), componentDigest({a, b}));
+    EXPECT_EQ(digestText(0x0123456789abcdefull), "0123456789abcdef");
+}
