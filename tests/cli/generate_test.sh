@@ -35,6 +35,7 @@ run generate -o "$WORK/parts.obj" "$WORK/parts.grammar"
 grep -qx "Exported 1 components to $WORK/parts.obj" "$WORK/out" &&
     grep -qx "1 components are not finite numbers and were not exported" "$WORK/out" ||
     fail "an export with infinite parts says: $(cat "$WORK/out")"
+[ -s "$WORK/parts.obj" ] || fail "an export with infinite parts writes no parts.obj"
 ! grep -qiwE 'inf|nan' "$WORK/parts.obj" || fail "the OBJ file holds a number that is not finite"
 
 # -o writes the format of the extension; the same seed gives the same bytes.
@@ -48,6 +49,22 @@ for name in city.glb city.gltf city.obj; do
     grep -qxE "Wrote [0-9]+ bytes in [0-9]+ ms" "$WORK/out" || fail "-o $name: $(cat "$WORK/out")"
     diff -r "$WORK/first" "$WORK/second" >/dev/null || fail "seed 7 writes different $name files twice"
     rm -rf "$WORK/first" "$WORK/second"
+done
+
+# A write that fails halfway: the file size limit reached in the middle of
+# the city (SIGXFSZ ignored, so writes fail with EFBIG as on a full disk).
+# One line, status 1, and nothing left under any name, temporary ones too.
+SMALL="$WORK/small"
+mkdir -p "$SMALL"
+for name in city.glb city.gltf city.obj; do
+    STATUS=0
+    (ulimit -f 1024 && trap '' XFSZ && exec timeout 60 "$PROGRAM" generate --seed 7 --city -o "$SMALL/$name" \
+        grammars/townhouse.grammar) >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+    [ "$STATUS" = 1 ] || fail "-o $name past the size limit exits with $STATUS: $(cat "$WORK/err")"
+    [ "$(wc -l <"$WORK/err")" = 1 ] && grep -q "^marrowick: cannot write $SMALL/" "$WORK/err" ||
+        fail "-o $name past the size limit says: $(cat "$WORK/err")"
+    ! grep -q '^Exported ' "$WORK/out" || fail "-o $name past the size limit says it exported: $(cat "$WORK/out")"
+    [ -z "$(ls -A "$SMALL")" ] || fail "-o $name past the size limit leaves files: $(ls -A "$SMALL")"
 done
 
 run generate --help
