@@ -2,7 +2,9 @@
 // - the scene's root nodes are the lots, named "lot_I_J" (extras: "lot":
 //   [I, J]) or "building"; each has one child node per symbol, named after
 //   it (extras: "symbol", "components"), whose mesh has one primitive per
-//   texture image;
+//   texture image and sidedness;
+// - one material per texture image, and one more, "NAME double-sided"
+//   (doubleSided: true), for the single faces of flat components;
 // - every primitive is indexed triangles with POSITION (world, y up, metres),
 //   NORMAL, TEXCOORD_0 and _FEATURE_ID_0, the index of the component in its
 //   lot in the order the derivation finished them;
@@ -133,13 +135,18 @@ public:
             }
         Json images = Json::array(), textureList = Json::array(), materialList = Json::array();
         std::vector<std::vector<unsigned char>> pngs;  // in the .glb's buffer, in order
+        std::map<std::string, int> textureIndex;        // image name to texture; -1: not readable
         SideFileNames names(outputPath);
-        for (const std::string& texture : textures) {
+        for (const auto& [texture, doubleSided] : materialKeys) {
             // A texture the window cannot show gives a plain white material,
             // as the window draws it.
-            Json material = {{"name", texture}, {"pbrMetallicRoughness", {{"metallicFactor", 0.0}}}};
+            Json material = {{"name", doubleSided ? texture + " double-sided" : texture},
+                             {"pbrMetallicRoughness", {{"metallicFactor", 0.0}}}};
+            if (doubleSided)
+                material["doubleSided"] = true;
+            auto [known, added] = textureIndex.emplace(texture, -1);
             std::vector<unsigned char> file, png;
-            if (readTexture(texture, file) && convertToPng(file, png)) {
+            if (added && readTexture(texture, file) && convertToPng(file, png)) {
                 Json image = {{"name", texture}};
                 if (binary) {
                     bufferLength = paddedToFour(bufferLength);
@@ -155,10 +162,12 @@ public:
                         return false;
                     writeBytes(side, png.data(), png.size());
                 }
-                material["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", textureList.size()}};
+                known->second = static_cast<int>(textureList.size());
                 textureList.push_back({{"sampler", 0}, {"source", images.size()}});
                 images.push_back(std::move(image));
             }
+            if (known->second >= 0)
+                material["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", known->second}};
             materialList.push_back(std::move(material));
         }
         bufferLength = paddedToFour(bufferLength);
@@ -216,8 +225,9 @@ private:
     Spool accessors, meshes, nodes;           // their JSON elements, in order
     std::size_t accessorCount = 0, meshCount = 0, nodeCount = 0;
     std::vector<std::size_t> lots;            // root nodes
-    std::map<std::string, int> materials;     // texture name to material
-    std::vector<std::string> textures;        // by material index
+    using MaterialKey = std::pair<std::string, bool>;  // texture name, double-sided
+    std::map<MaterialKey, int> materials;      // to material index
+    std::vector<MaterialKey> materialKeys;     // by material index
 
     // The header, the JSON chunk padded with spaces, the buffer's chunk.
     bool writeGlb(uint64_t bufferLength, const std::vector<std::vector<unsigned char>>& pngs, std::string& error)
@@ -321,15 +331,16 @@ private:
             addAccessor(INDICES, indices.data(), indices.size(), UNSIGNED_INT, "SCALAR", 4);
         return {{"attributes", attributes},
                 {"indices", indexAccessor},
-                {"material", materialFor(source.texture)},
+                {"material", materialFor(source.texture, source.doubleSided)},
                 {"mode", TRIANGLES}};
     }
 
-    int materialFor(const std::string& texture)
+    int materialFor(const std::string& texture, bool doubleSided)
     {
-        auto [entry, added] = materials.emplace(texture, static_cast<int>(textures.size()));
+        MaterialKey key(texture, doubleSided);
+        auto [entry, added] = materials.emplace(key, static_cast<int>(materialKeys.size()));
         if (added)
-            textures.push_back(texture);
+            materialKeys.push_back(std::move(key));
         return entry->second;
     }
 };

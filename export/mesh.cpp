@@ -1,5 +1,7 @@
 #include "export/mesh.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -48,14 +50,67 @@ bool hasArea(const float corners[4][3])
     return twiceArea(0, 1, 2) > 0 && twiceArea(0, 2, 3) > 0;
 }
 
-MeshPrimitive& primitiveFor(SymbolMesh& symbol, const std::string& texture)
+MeshPrimitive& primitiveFor(SymbolMesh& symbol, const std::string& texture, bool doubleSided)
 {
     for (MeshPrimitive& primitive : symbol.primitives)
-        if (primitive.texture == texture)
+        if (primitive.texture == texture && primitive.doubleSided == doubleSided)
             return primitive;
     symbol.primitives.emplace_back();
     symbol.primitives.back().texture = texture;
+    symbol.primitives.back().doubleSided = doubleSided;
     return symbol.primitives.back();
+}
+
+// The one face a component flat along exactly one axis is exported as (top,
+// front or right in boxVertices' order: the face whose normal is that
+// axis's +1), or -1 for a box, a line or a point.
+int flatFace(const BuildingComponent& c)
+{
+    static const int POSITIVE_FACE[3] = {5, 1, 3};
+    int flatAxis = -1;
+    for (int k = 0; k < 3; ++k)
+        if (c.size[k] == 0) {
+            if (flatAxis >= 0)
+                return -1;
+            flatAxis = k;
+        }
+    return flatAxis < 0 ? -1 : POSITIVE_FACE[flatAxis];
+}
+
+// A face's corners in the world, whatever their order, to find faces that
+// lie exactly on one another.
+using FacePlace = std::array<std::array<float, 3>, FACE_VERTICES>;
+
+FacePlace placeOf(const float corners[FACE_VERTICES][3])
+{
+    FacePlace place;
+    for (int v = 0; v < FACE_VERTICES; ++v)
+        for (int k = 0; k < 3; ++k)
+            place[v][k] = corners[v][k] + 0.0f;  // -0 and 0 are one place
+    std::sort(place.begin(), place.end());
+    return place;
+}
+
+// Calls visit(face, corners, normal) for each face of component c with
+// area, in the world: all six of a box, the one face of a flat component.
+template <typename Visit>
+void forEachFace(const BuildingComponent& c, const BoxVertex box[BOX_VERTICES], Visit visit)
+{
+    const ComponentFrame frame(c);
+    const int onlyFace = flatFace(c);
+    for (int face = 0; face < BOX_FACES; ++face) {
+        if (onlyFace >= 0 && face != onlyFace)
+            continue;
+        const BoxVertex* corner = box + face * FACE_VERTICES;
+        float corners[FACE_VERTICES][3];
+        for (int v = 0; v < FACE_VERTICES; ++v)
+            frame.toWorld(corner[v].position, corners[v]);
+        if (!hasArea(corners))
+            continue;
+        float normal[3];
+        frame.turn(corner[0].normal, normal);
+        visit(face, corners, normal);
+    }
 }
 
 }  // namespace
@@ -109,6 +164,31 @@ LotMesh buildLotMesh(const Building& building)
     mesh.lot[0] = building.lot[0];
     mesh.lot[1] = building.lot[1];
 
+    // The faces of the boxes, by place: a flat component lying exactly on
+    // the face of a box that faces the other way (the top of a mass under a
+    // flat roof) is hidden by that box whatever the view, and would be the
+    // second face in one place that the single face of flat components
+    // avoids. It is left out.
+    std::map<FacePlace, std::vector<std::array<float, 3>>> boxFaces;  // place to normals
+    for (const BuildingComponent& c : building.components) {
+        if (!isFinite(c) || flatFace(c) >= 0)
+            continue;
+        BoxVertex box[BOX_VERTICES];
+        boxVertices(c, building.bounds, box);
+        forEachFace(c, box, [&](int, const float corners[FACE_VERTICES][3], const float normal[3]) {
+            boxFaces[placeOf(corners)].push_back({normal[0], normal[1], normal[2]});
+        });
+    }
+    auto liesOnABox = [&](const float corners[FACE_VERTICES][3], const float normal[3]) {
+        auto found = boxFaces.find(placeOf(corners));
+        if (found == boxFaces.end())
+            return false;
+        for (const std::array<float, 3>& other : found->second)
+            if (normal[0] * other[0] + normal[1] * other[1] + normal[2] * other[2] < -0.999f)
+                return true;
+        return false;
+    };
+
     std::map<std::string, std::size_t> symbolIndex;
     for (std::size_t id = 0; id < building.components.size(); ++id) {
         const BuildingComponent& c = building.components[id];
@@ -127,19 +207,14 @@ LotMesh buildLotMesh(const Building& building)
 
         BoxVertex box[BOX_VERTICES];
         boxVertices(c, building.bounds, box);
-        const ComponentFrame frame(c);
+        const bool flat = flatFace(c) >= 0;
         MeshPrimitive* primitive = nullptr;  // found on the first face with area
-        for (int face = 0; face < BOX_FACES; ++face) {
-            const BoxVertex* corner = box + face * FACE_VERTICES;
-            float corners[FACE_VERTICES][3];
-            for (int v = 0; v < FACE_VERTICES; ++v)
-                frame.toWorld(corner[v].position, corners[v]);
-            if (!hasArea(corners))
-                continue;
+        forEachFace(c, box, [&](int face, const float corners[FACE_VERTICES][3], const float normal[3]) {
+            if (flat && liesOnABox(corners, normal))
+                return;
             if (!primitive)
-                primitive = &primitiveFor(symbol, c.texture.empty() ? DEFAULT_TEXTURE : c.texture.str());
-            float normal[3];
-            frame.turn(corner[0].normal, normal);
+                primitive = &primitiveFor(symbol, c.texture.empty() ? DEFAULT_TEXTURE : c.texture.str(), flat);
+            const BoxVertex* corner = box + face * FACE_VERTICES;
             for (int v = 0; v < FACE_VERTICES; ++v) {
                 primitive->positions.insert(primitive->positions.end(), corners[v], corners[v] + 3);
                 primitive->normals.insert(primitive->normals.end(), normal, normal + 3);
@@ -147,7 +222,7 @@ LotMesh buildLotMesh(const Building& building)
                                             corner[v].texCoord + 2);
                 primitive->componentIds.push_back(static_cast<float>(id));
             }
-        }
+        });
     }
     return mesh;
 }

@@ -22,13 +22,22 @@ struct ComponentFrame {
     void turn(const float direction[3], float world[3]) const;  // rotation alone
 };
 
-// Faces of the components of one symbol that share one texture image.
-// Every face is a quad of 4 vertices; it is drawn as the triangles (0, 1, 2)
-// and (0, 2, 3). Only faces of which both triangles have area are kept: a
-// flat component (a facade of depth 0) gives its two broad faces, not the
-// four edges of zero width.
+// Faces of the components of one symbol that share one texture image and
+// sidedness. Every face is a quad of 4 vertices; it is drawn as the
+// triangles (0, 1, 2) and (0, 2, 3). Only faces of which both triangles have
+// area are kept. A component flat along one axis (a facade of depth 0) gives
+// one face, the one facing the positive side of that axis: Comp turns each
+// side face so that its +z points out of the mass, and that is the face the
+// window shows from outside. The window draws the other side too, from
+// inside; in a file a second face in the same place with the opposite normal
+// is what a renderer that does not cull back faces may hit and shade dark,
+// so it is left out and the material is double-sided instead. For the same
+// reason a flat component lying exactly on a face of a box that faces the
+// other way (the top of a mass under a flat roof), hidden by the box from
+// every side, has no face at all.
 struct MeshPrimitive {
     std::string texture;              // image name under textures/; never empty
+    bool doubleSided = false;         // faces of flat components, seen from both sides
     std::vector<float> positions;     // x, y, z per vertex, in the world; y up
     std::vector<float> normals;       // unit, per vertex
     std::vector<float> texCoords;     // s, t per vertex, as the window draws them

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -70,28 +72,80 @@ std::string quoted(const std::string& text)
 
 // What the components of a generation make, by the rules of the exporter's
 // contract: two triangles per box face whose two sides are both non-zero,
-// and the world box around the corners of those faces.
+// one such face where the box is flat along the third axis unless it lies
+// on a box's face turned the other way, and the world box around the
+// corners of those faces.
 struct Expected {
-    unsigned long triangles = 0;
     std::array<double, 3> low{{1e30, 1e30, 1e30}}, high{{-1e30, -1e30, -1e30}};
 
     void add(const BuildingComponent& c)
     {
         // The faces by the two axes they span.
-        static const int SPANS[3][2] = {{0, 2}, {0, 1}, {2, 1}};
+        static const int SPANS[3][3] = {{0, 2, 1}, {0, 1, 2}, {2, 1, 0}};  // and the axis across
         for (const auto& span : SPANS) {
             if (c.size[span[0]] == 0 || c.size[span[1]] == 0)
                 continue;
-            triangles += 4;  // the face on each side of the box
             for (int corner = 0; corner < 8; ++corner) {
                 double p[3];
                 for (int k = 0; k < 3; ++k)
                     p[k] = c.position[k] + ((corner >> k) & 1 ? c.size[k] : 0);
                 include(turned(c, p));
             }
+            const int across = span[2];
+            double axis[3] = {0, 0, 0};
+            axis[across] = 1;
+            const std::array<double, 3> out = turned(c, axis);
+            if (c.size[across] == 0) {
+                flatFaces.emplace_back(place(c, across, 0), out);
+                continue;
+            }
+            boxTriangles += 4;  // the face on each side of the box
+            boxFaces[place(c, across, 0)].push_back({-out[0], -out[1], -out[2]});
+            boxFaces[place(c, across, c.size[across])].push_back(out);
         }
     }
 
+    unsigned long triangles() const
+    {
+        unsigned long count = boxTriangles;
+        for (const auto& [where, out] : flatFaces) {
+            const auto box = boxFaces.find(where);
+            count += box != boxFaces.end() &&
+                             std::any_of(box->second.begin(), box->second.end(),
+                                         [&](const std::array<double, 3>& n) {
+                                             return n[0] * out[0] + n[1] * out[1] + n[2] * out[2] < -0.999;
+                                         })
+                         ? 0
+                         : 2;
+        }
+        return count;
+    }
+
+private:
+    // A face's corners in the world, rounded to a millimetre and sorted.
+    using Place = std::vector<std::array<long, 3>>;
+    unsigned long boxTriangles = 0;
+    std::map<Place, std::vector<std::array<double, 3>>> boxFaces;  // with their outward normals
+    std::vector<std::pair<Place, std::array<double, 3>>> flatFaces;
+
+    static Place place(const BuildingComponent& c, int across, double at)
+    {
+        Place corners;
+        const int a = (across + 1) % 3, b = (across + 2) % 3;
+        for (int corner = 0; corner < 4; ++corner) {
+            double p[3];
+            p[across] = c.position[across] + at;
+            p[a] = c.position[a] + (corner & 1 ? c.size[a] : 0);
+            p[b] = c.position[b] + (corner & 2 ? c.size[b] : 0);
+            const std::array<double, 3> world = turned(c, p);
+            corners.push_back({std::lround(world[0] * 1000), std::lround(world[1] * 1000),
+                               std::lround(world[2] * 1000)});
+        }
+        std::sort(corners.begin(), corners.end());
+        return corners;
+    }
+
+public:
     // Rz * Ry * Rx * p, angles in degrees.
     static std::array<double, 3> turned(const BuildingComponent& c, const double p[3])
     {
@@ -178,7 +232,7 @@ TEST_P(ClientsTest, AssimpImportsWhatWasGenerated)
             std::sscanf(line.c_str(), "Minimum point (%lf %lf %lf)", &low[0], &low[1], &low[2]);
             std::sscanf(line.c_str(), "Maximum point (%lf %lf %lf)", &high[0], &high[1], &high[2]);
         }
-        EXPECT_EQ(faces, e.triangles) << name;
+        EXPECT_EQ(faces, e.triangles()) << name;
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(low[k], e.low[k], 1e-3) << name << " axis " << k;
             EXPECT_NEAR(high[k], e.high[k], 1e-3) << name << " axis " << k;

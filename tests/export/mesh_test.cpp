@@ -101,27 +101,63 @@ TEST(MeshTest, NormalsFaceOutwardsUnderAnyTurn)
 
 TEST(MeshTest, OnlyFacesWithAreaAreKept)
 {
+    // A component flat along one axis is one double-sided face whose normal
+    // is that axis's +1: Comp's side faces have +z out of the mass.
     struct Case {
         float size[3];
         std::size_t quads;
+        float normal[3];  // of a flat component's one face
         const char* what;
     } cases[] = {
-        {{4, 5, 6}, 6, "a box has six faces"},
-        {{4, 5, 0}, 2, "a facade of depth 0 shows its two broad faces, back to back"},
-        {{0, 5, 6}, 2, "flat across x"},
-        {{4, 0, 0}, 0, "a line has no face"},
-        {{0, 0, 0}, 0, "nor has a point"},
+        {{4, 5, 6}, 6, {}, "a box has six faces"},
+        {{4, 5, 0}, 1, {0, 0, 1}, "a facade of depth 0 is its front face alone"},
+        {{0, 5, 6}, 1, {1, 0, 0}, "flat across x: its right face"},
+        {{4, 0, 6}, 1, {0, 1, 0}, "flat across y: its top face"},
+        {{4, 0, 0}, 0, {}, "a line has no face"},
+        {{0, 0, 0}, 0, {}, "nor has a point"},
     };
     for (const Case& k : cases) {
         const LotMesh mesh = buildLotMesh(Building({box(1, 1, 1, k.size[0], k.size[1], k.size[2])}));
         EXPECT_EQ(mesh.quadCount(), k.quads) << k.what;
         EXPECT_EQ(mesh.componentCount, 1u) << k.what << ": the component still counts";
+        if (k.quads == 0)
+            continue;
+        const MeshPrimitive& p = mesh.symbols[0].primitives[0];
+        EXPECT_EQ(p.doubleSided, k.quads == 1) << k.what;
+        if (k.quads != 1)
+            continue;
+        for (int v = 0; v < 4; ++v)
+            for (int a = 0; a < 3; ++a)
+                EXPECT_EQ(p.normals[v * 3 + a], k.normal[a]) << k.what << ", corner " << v;
     }
-    // Back to back: the two faces of a facade have opposite normals.
-    const LotMesh facade = buildLotMesh(Building({box(0, 0, 0, 4, 5, 0)}));
-    const std::vector<float>& n = facade.symbols[0].primitives[0].normals;
-    EXPECT_EQ(n[2], -1);
-    EXPECT_EQ(n[14], 1);
+
+    // A side face as Comp makes it, turned half round: its one face still
+    // looks out of the mass (to -z), wound counter-clockwise seen from there.
+    BuildingComponent back = box(-4, 0, 0, 4, 5, 0);
+    back.rotation[1] = 180;
+    const LotMesh turned = buildLotMesh(Building({back}));
+    ASSERT_EQ(turned.quadCount(), 1u);
+    const float inside[3] = {2, 2.5f, 1};
+    expectOutwardNormals(turned.symbols[0].primitives[0], inside);
+}
+
+TEST(MeshTest, FlatComponentUnderABoxIsLeftOut)
+{
+    // The top of a mass (flat, facing up) under a flat roof whose bottom
+    // lies exactly on it, facing down; a sign lying on the roof's top faces
+    // the same way as that top and stays.
+    const BuildingComponent top = box(0, 10, 0, 15, 0, 10, "finished");
+    const BuildingComponent roof = box(0, 10, 0, 15, 0.4f, 10, "roof");
+    const BuildingComponent sign = box(0, 10.4f, 0, 15, 0, 10, "sign");
+    const LotMesh mesh = buildLotMesh(Building({top, roof, sign}));
+    EXPECT_EQ(mesh.componentCount, 3u);
+    ASSERT_EQ(mesh.symbols.size(), 3u);
+    EXPECT_TRUE(mesh.symbols[0].primitives.empty()) << "the covered top has no face";
+    EXPECT_EQ(mesh.symbols[1].primitives[0].quadCount(), 6u) << "the roof stays closed";
+    EXPECT_EQ(mesh.symbols[2].primitives[0].quadCount(), 1u);
+
+    const LotMesh alone = buildLotMesh(Building({top, box(0, 10, 0, 14, 0.4f, 10)}));
+    EXPECT_EQ(alone.symbols[0].primitives[0].quadCount(), 1u) << "a roof smaller than the top covers it in part";
 }
 
 TEST(MeshTest, TextureCoordinatesAreTheWindowsOwn)
@@ -156,8 +192,10 @@ TEST(MeshTest, TextureCoordinatesAreTheWindowsOwn)
     const LotMesh mesh = buildLotMesh(building);
     const std::vector<float>& st = mesh.symbols[0].primitives[0].texCoords;
     boxVertices(left, building.bounds, v);
-    EXPECT_EQ(st[0], v[2 * FACE_VERTICES].texCoord[0]) << "the back face comes first: the only faces with area";
-    EXPECT_EQ(st[1], v[2 * FACE_VERTICES].texCoord[1]);
+    EXPECT_EQ(st[0], v[FRONT].texCoord[0]) << "a flat wall is its front face";
+    EXPECT_EQ(st[1], v[FRONT].texCoord[1]);
+    EXPECT_EQ(st[4], v[FRONT + 2].texCoord[0]);
+    EXPECT_EQ(st[5], v[FRONT + 2].texCoord[1]);
 }
 
 TEST(MeshTest, LotGroupsComponentsBySymbolThenTexture)
@@ -190,7 +228,7 @@ TEST(MeshTest, LotGroupsComponentsBySymbolThenTexture)
 
     // Every vertex names its component by its index in the lot.
     const MeshPrimitive& defaultWall = mesh.symbols[1].primitives[1];
-    ASSERT_EQ(defaultWall.componentIds.size(), 8u);
+    ASSERT_EQ(defaultWall.componentIds.size(), 4u);
     for (float id : defaultWall.componentIds)
         EXPECT_EQ(id, 3);
 }

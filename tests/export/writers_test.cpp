@@ -27,7 +27,7 @@ BuildingComponent part(const char* symbol, const char* texture, float x, float s
     return c;
 }
 
-// Lot (0, 1): a facade of depth 0 (2 faces) and a window box (6 faces).
+// Lot (0, 1): a facade of depth 0 (1 face) and a window box (6 faces).
 // Lot (1, 0): a turned box with a texture that does not exist (6 faces).
 std::vector<Building> twoLots()
 {
@@ -40,7 +40,7 @@ std::vector<Building> twoLots()
     lots[1].lot[0] = 1, lots[1].lot[1] = 0;
     return lots;
 }
-constexpr std::size_t QUADS = 2 + 6 + 6;
+constexpr std::size_t QUADS = 1 + 6 + 6;
 
 // The names in a folder, sorted.
 std::vector<std::string> entries(const TempFolder& folder)
@@ -100,9 +100,12 @@ void expectTwoLots(const tinygltf::Model& model)
         }
     EXPECT_EQ(quads, QUADS);
 
-    // One material per texture; the one that does not load is plain white.
+    // One material per texture and sidedness; the one that does not load is
+    // plain white. The facade's one face is seen from both sides.
     ASSERT_EQ(model.materials.size(), 3u);
-    EXPECT_EQ(model.materials[0].name, "plaster.bmp");
+    EXPECT_EQ(model.materials[0].name, "plaster.bmp double-sided");
+    EXPECT_TRUE(model.materials[0].doubleSided);
+    EXPECT_FALSE(model.materials[1].doubleSided);
     EXPECT_EQ(model.materials[2].name, "missing.bmp");
     EXPECT_EQ(model.materials[2].pbrMetallicRoughness.baseColorTexture.index, -1);
     ASSERT_EQ(model.images.size(), 2u);

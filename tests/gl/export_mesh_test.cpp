@@ -165,9 +165,37 @@ void expectSameFaces(const std::vector<Face>& drawn, const std::vector<Face>& ex
     EXPECT_EQ(unmatched, 0);
 }
 
+// The normal of a face's winding, unscaled, from its first three corners.
+std::array<double, 3> winding(const Face& f)
+{
+    double u[3], v[3];
+    for (int k = 0; k < 3; ++k) {
+        u[k] = f[1][k] - f[0][k];
+        v[k] = f[2][k] - f[0][k];
+    }
+    return {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+}
+
+// The window draws both sides of a flat component, two faces with the same
+// corners and texture coordinates wound opposite ways; the export keeps one
+// (MeshTest says which).
+std::vector<Face> withoutSecondSides(const std::vector<Face>& faces)
+{
+    std::vector<Face> kept;
+    for (const Face& face : faces) {
+        const std::array<double, 3> n = winding(face);
+        if (std::none_of(kept.begin(), kept.end(), [&](const Face& other) {
+                const std::array<double, 3> m = winding(other);
+                return sameFace(face, other) && n[0] * m[0] + n[1] * m[1] + n[2] * m[2] < 0;
+            }))
+            kept.push_back(face);
+    }
+    return kept;
+}
+
 void expectExportIsWhatIsDrawn(const std::vector<BuildingComponent>& components)
 {
-    const std::vector<Face> drawn = drawnFaces(components);
+    const std::vector<Face> drawn = withoutSecondSides(drawnFaces(components));
     ASSERT_FALSE(drawn.empty());
     expectSameFaces(drawn, exportedFaces(components));
 }
