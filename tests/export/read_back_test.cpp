@@ -182,7 +182,10 @@ void expectGltfHolds(const std::string& path, bool binary, const std::vector<Bui
             ASSERT_EQ(part.primitives.size(), symbol.primitives.size()) << where;
             for (std::size_t p = 0; p < symbol.primitives.size(); ++p) {
                 const MeshPrimitive& written = symbol.primitives[p];
-                EXPECT_EQ(model.materials.at(part.primitives[p].material).name, written.texture) << where;
+                const tinygltf::Material& material = model.materials.at(part.primitives[p].material);
+                EXPECT_EQ(material.name, written.doubleSided ? written.texture + " double-sided" : written.texture)
+                    << where;
+                EXPECT_EQ(material.doubleSided, written.doubleSided) << where;
                 expectSameTriangles(trianglesOf(model, part.primitives[p]), trianglesOf(written, true, true),
                                     where + " " + written.texture);
             }
