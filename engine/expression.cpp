@@ -4,6 +4,8 @@
 #include "engine/random.h"
 #include "rules/decision_rules.h"
 
+#include <cmath>
+
 static int redrawLimitHits = 0;
 
 int takeRedrawLimitHits()
@@ -85,6 +87,12 @@ float evaluateOperand(const ExprToken& token)
     }
 }
 
+// Truth values are 1 and -1; a value is true when it is above 0 (NaN is not).
+static float truth(bool holds)
+{
+    return holds ? 1.0f : -1.0f;
+}
+
 static float applyOperator(char op, float left, float right)
 {
     const float difference = left - right;
@@ -98,6 +106,29 @@ static float applyOperator(char op, float left, float right)
     case '<': return left < right ? 1.0f : -1.0f;
     case '=': return equal ? 1.0f : -1.0f;
     case '!': return equal ? -1.0f : 1.0f;
+    case OP_AND: return truth(left > 0.0f && right > 0.0f);
+    case OP_OR: return truth(left > 0.0f || right > 0.0f);
+    default: return 0.0f;
+    }
+}
+
+// Functions of the language; angles are degrees, as everywhere in it.
+static float applyFunction(int function, const float* arguments)
+{
+    constexpr float RADIANS_PER_DEGREE = 3.14159265358979f / 180.0f;
+    const float a = arguments[0];
+    const float b = arguments[1];
+    switch (function) {
+    case FN_SQRT: return std::sqrt(a);
+    case FN_SIN: return std::sin(a * RADIANS_PER_DEGREE);
+    case FN_COS: return std::cos(a * RADIANS_PER_DEGREE);
+    case FN_TAN: return std::tan(a * RADIANS_PER_DEGREE);
+    case FN_ABS: return std::fabs(a);
+    case FN_MIN: return std::fmin(a, b);
+    case FN_MAX: return std::fmax(a, b);
+    case FN_FLOOR: return std::floor(a);
+    case FN_CEIL: return std::ceil(a);
+    case FN_POW: return std::pow(a, b);
     default: return 0.0f;
     }
 }
@@ -113,6 +144,20 @@ float evaluate(const Expression& expression)
         const ExprToken& token = expression.tokens[i];
         if (token.op == 0) {
             stack[depth++] = evaluateOperand(token);
+            continue;
+        }
+        if (token.op == OP_NEGATE || token.op == OP_NOT) {
+            const float value = depth > 0 ? stack[--depth] : 0.0f;
+            stack[depth++] = token.op == OP_NEGATE ? -value : truth(!(value > 0.0f));
+            continue;
+        }
+        if (token.op == OP_FUNCTION) {
+            const bool known = token.function >= 0 && token.function < MATH_FUNCTION_COUNT;
+            const int arity = known ? MATH_FUNCTIONS[token.function].arity : 0;
+            float arguments[2] = {0.0f, 0.0f};
+            for (int k = arity - 1; k >= 0; --k)
+                arguments[k] = depth > 0 ? stack[--depth] : 0.0f;
+            stack[depth++] = applyFunction(known ? token.function : -1, arguments);
             continue;
         }
         const float right = depth > 0 ? stack[--depth] : 0.0f;

@@ -112,10 +112,16 @@ Glsl translateOperand(const ExprToken& token)
     return {"0.0", Kind::Float};
 }
 
+std::string truthText(const Glsl& item);
+
 Glsl combine(char op, const Glsl& bottom, const Glsl& top)
 {
     std::string left = numeric(bottom), right = numeric(top);
     switch (op) {
+    case OP_AND:
+    case OP_OR:
+        return {"(" + truthText(bottom) + (op == OP_AND ? "&&" : "||") + truthText(top) + ")",
+                Kind::Truth};
     case '=':
         return {"(abs(" + minus(left, right) + ")<0.0001)", Kind::Truth};
     case '!':
@@ -136,6 +142,36 @@ Glsl combine(char op, const Glsl& bottom, const Glsl& top)
     return {"(" + left + op + right + ")", kind};
 }
 
+// A truth value for "if", "&&" and "!": a number is true above 0.
+std::string truthText(const Glsl& item)
+{
+    return item.kind == Kind::Truth ? item.text : "(" + item.text + ">0.0)";
+}
+
+// An argument of a GLSL built-in, which takes no int where it wants a float.
+std::string floatArgument(const Glsl& item)
+{
+    return item.kind == Kind::Int ? "float(" + item.text + ")" : numeric(item);
+}
+
+// Functions as GLSL writes them; angles are degrees in the grammar. pow is
+// the template's powerOf, which gives a negative base what the processor's
+// pow gives it.
+Glsl applyFunction(int function, const std::vector<Glsl>& arguments)
+{
+    static const char* const GLSL_NAMES[MATH_FUNCTION_COUNT] = {
+        "sqrt", "sin", "cos", "tan", "abs", "min", "max", "floor", "ceil", "powerOf"};
+    if (function < 0 || function >= MATH_FUNCTION_COUNT)
+        return {"0.0", Kind::Float};
+    const bool angle = function == FN_SIN || function == FN_COS || function == FN_TAN;
+    std::string text = std::string(GLSL_NAMES[function]) + "(";
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        const std::string argument = floatArgument(arguments[k]);
+        text += (k ? ", " : "") + (angle ? "radians(" + argument + ")" : argument);
+    }
+    return {text + ")", Kind::Float};
+}
+
 Glsl translate(const Expression& expression)
 {
     std::vector<Glsl> items;
@@ -146,6 +182,33 @@ Glsl translate(const Expression& expression)
             continue;
         }
         // A malformed postfix sequence lacks operands: read them as 0.
+        auto pop = [&items] {
+            Glsl item{"0", Kind::Int};
+            if (!items.empty()) {
+                item = items.back();
+                items.pop_back();
+            }
+            return item;
+        };
+        if (token.op == OP_NEGATE) {
+            const Glsl value = pop();
+            const std::string text = numeric(value);
+            items.push_back({"(-" + std::string(text[0] == '-' ? " " : "") + text + ")",
+                             value.kind == Kind::Int ? Kind::Int : Kind::Float});
+            continue;
+        }
+        if (token.op == OP_NOT) {
+            items.push_back({"(!" + truthText(pop()) + ")", Kind::Truth});
+            continue;
+        }
+        if (token.op == OP_FUNCTION) {
+            const bool known = token.function >= 0 && token.function < MATH_FUNCTION_COUNT;
+            std::vector<Glsl> arguments(known ? MATH_FUNCTIONS[token.function].arity : 0);
+            for (size_t k = arguments.size(); k-- > 0;)
+                arguments[k] = pop();
+            items.push_back(applyFunction(known ? token.function : -1, arguments));
+            continue;
+        }
         Glsl top{"0", Kind::Int}, bottom{"0", Kind::Int};
         if (!items.empty()) {
             top = items.back();
@@ -164,11 +227,7 @@ Glsl translate(const Expression& expression)
 std::string param(const Expression& expression) { return numeric(translate(expression)); }
 
 // A requirement holds when it is true, or when its value is above 0.
-std::string condition(const Expression& expression)
-{
-    Glsl e = translate(expression);
-    return e.kind == Kind::Truth ? e.text : "(" + e.text + ">0.0)";
-}
+std::string condition(const Expression& expression) { return truthText(translate(expression)); }
 
 std::string idText(const char* name) { return std::to_string(symbolId(name)); }
 

@@ -1,6 +1,21 @@
 #include "grammar/model.h"
 
+#include <cstring>
+
 Grammar loadedGrammar = {};
+
+const MathFunctionInfo MATH_FUNCTIONS[MATH_FUNCTION_COUNT] = {
+    {"sqrt", 1}, {"sin", 1}, {"cos", 1}, {"tan", 1}, {"abs", 1},
+    {"min", 2},  {"max", 2}, {"floor", 1}, {"ceil", 1}, {"pow", 2},
+};
+
+int mathFunctionNamed(const char* name)
+{
+    for (int f = 0; f < MATH_FUNCTION_COUNT; ++f)
+        if (std::strcmp(MATH_FUNCTIONS[f].name, name) == 0)
+            return f;
+    return -1;
+}
 
 bool isRelative(const Expression& expression)
 {

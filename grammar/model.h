@@ -51,10 +51,32 @@ struct SourcePos {
     int column;
 };
 
+// Operator tokens beyond the binary arithmetic and comparisons (+ - * / > <
+// = !): "and" and "or" of two truth values, the unary minus and "not", and a
+// function applied to the values before it.
+constexpr char OP_AND = '&';
+constexpr char OP_OR = '|';
+constexpr char OP_NEGATE = 'm';
+constexpr char OP_NOT = 'n';
+constexpr char OP_FUNCTION = 'f';
+
+// Functions of expressions, written name(arguments); angles in degrees.
+enum MathFunction { FN_SQRT, FN_SIN, FN_COS, FN_TAN, FN_ABS, FN_MIN, FN_MAX, FN_FLOOR, FN_CEIL, FN_POW,
+                    MATH_FUNCTION_COUNT };
+struct MathFunctionInfo {
+    const char* name;
+    int arity;
+};
+extern const MathFunctionInfo MATH_FUNCTIONS[MATH_FUNCTION_COUNT];  // indexed by MathFunction
+
+// The function called `name`, or -1.
+int mathFunctionNamed(const char* name);
+
 struct OperationCall;
 
 struct ExprToken {
-    char op;               // 0 for an operand, else one of + - * / > < = !
+    char op;               // 0 for an operand, else + - * / > < = ! or an OP_ code above
+    int function;          // MathFunction; valid when op == OP_FUNCTION
     int kind;              // OperandKind; valid when op == 0
     float value;           // valid for RelativeNumber and Number
     char name[NAME_SIZE];  // valid for Variable

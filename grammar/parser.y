@@ -153,6 +153,72 @@ static void releaseGrammar(Grammar* grammar)
     delete grammar;
 }
 
+/* A unary operator after its operand's tokens. A minus before a lone number
+ * makes a negative number, as "~" does. */
+static Expression* unary(Expression* operand, char op, const YYLTYPE& location)
+{
+    ExprToken& first = operand->tokens[0];
+    if (op == OP_NEGATE && operand->count == 1 && first.op == 0
+        && (first.kind == Number || first.kind == RelativeNumber)) {
+        first.value = -first.value;
+        return operand;
+    }
+    Expression none{};
+    if (!appendOperator(*operand, none, op, location)) {
+        releaseExpression(*operand);
+        delete operand;
+        return nullptr;
+    }
+    return operand;
+}
+
+/* name "(" arguments ")": the arguments' tokens in order, then the function. */
+static Expression* function(char* name, const YYLTYPE& nameLocation, OperationCall* arguments)
+{
+    const int f = mathFunctionNamed(name);
+    std::string problem;
+    if (f < 0)
+        problem = std::string("unknown function '") + name
+            + "': sqrt, sin, cos, tan, abs, min, max, floor, ceil and pow are known";
+    else if (arguments->NumParams != MATH_FUNCTIONS[f].arity)
+        problem = std::string(name) + " takes " + std::to_string(MATH_FUNCTIONS[f].arity)
+            + (MATH_FUNCTIONS[f].arity == 1 ? " argument" : " arguments");
+    std::free(name);
+    Expression* e = nullptr;
+    if (problem.empty()) {
+        e = new Expression();
+        e->at = place(nameLocation);
+        for (int i = 0; i < arguments->NumParams && e; ++i) {
+            Expression& argument = arguments->params[i];
+            if (e->count + argument.count > MAX_TOKENS) {
+                limitError(nameLocation, "too many tokens in an expression", MAX_TOKENS);
+                releaseExpression(*e);
+                delete e;
+                e = nullptr;
+                break;
+            }
+            for (int t = 0; t < argument.count; ++t)
+                e->tokens[e->count++] = argument.tokens[t];
+            argument.count = 0;
+        }
+        if (e) {
+            Expression none{};
+            if (appendOperator(*e, none, OP_FUNCTION, nameLocation)) {
+                e->tokens[e->count - 1].function = f;
+            } else {
+                releaseExpression(*e);
+                delete e;
+                e = nullptr;
+            }
+        }
+    } else {
+        fail(nameLocation, "syntax error", problem);
+    }
+    releaseCall(*arguments);
+    delete arguments;
+    return e;
+}
+
 #define BINARY(result, left, right, op, location) \
     do { if (!((result) = binary((left), (right), (op), (location)))) YYABORT; } while (0)
 }
@@ -181,10 +247,14 @@ static void releaseGrammar(Grammar* grammar)
 %token RESERVED_260 260 RESERVED_261 261  /* kept free; never produced */
 %token <number> NUMBER 262
 %token END_OF_GRAMMAR 64 ARROW 126
+%token AND 263 OR 264
 
+%left OR
+%left AND
 %left '<' '>' '=' '!'
 %left '+' '-'
 %left '*' '/'
+%right UNARY
 
 %type <expr> expression operand
 %type <call> call paramList
@@ -365,11 +435,16 @@ paramList
     | %empty      { $$ = new OperationCall(); }
     ;
 
-/* expression -> "(" expression ")" | expression binaryOperator expression | operand
+/* expression -> "(" expression ")" | expression binaryOperator expression
+ *             | "-" expression | "!" expression | operand
  * The operators are spelled out so that each production carries its
  * precedence. */
 expression
     : '(' expression ')'          { $$ = $2; }
+    | '-' expression %prec UNARY  { if (!($$ = unary($2, OP_NEGATE, @1))) YYABORT; }
+    | '!' expression %prec UNARY  { if (!($$ = unary($2, OP_NOT, @1))) YYABORT; }
+    | expression AND expression   { BINARY($$, $1, $3, OP_AND, @2); }
+    | expression OR expression    { BINARY($$, $1, $3, OP_OR, @2); }
     | expression '*' expression   { BINARY($$, $1, $3, '*', @2); }
     | expression '/' expression   { BINARY($$, $1, $3, '/', @2); }
     | expression '+' expression   { BINARY($$, $1, $3, '+', @2); }
@@ -381,9 +456,12 @@ expression
     | operand
     ;
 
-/* operand -> IDENTIFIER | NUMBER "^" | NUMBER | call */
+/* operand -> IDENTIFIER "(" paramList ")" | IDENTIFIER | NUMBER "^" | NUMBER | call */
 operand
-    : IDENTIFIER {
+    : IDENTIFIER '(' paramList ')' {
+          if (!($$ = function($1, @1, $3))) YYABORT;
+      }
+    | IDENTIFIER {
           $$ = operand(Variable, @1);
           bool named = copyName($$->tokens[0].name, NAME_SIZE, $1, @1);
           std::free($1);
@@ -407,6 +485,8 @@ static std::string tokenName(yysymbol_kind_t kind)
     case YYSYMBOL_OPERATION: return "operation";
     case YYSYMBOL_END_OF_GRAMMAR: return "'end'";
     case YYSYMBOL_ARROW: return "'->'";
+    case YYSYMBOL_AND: return "'&&'";
+    case YYSYMBOL_OR: return "'||'";
     default: return yysymbol_name(kind);
     }
 }
@@ -422,6 +502,8 @@ static std::string foundName(yysymbol_kind_t kind)
 
 static bool isBinaryOperator(yysymbol_kind_t kind)
 {
+    if (kind == YYSYMBOL_AND || kind == YYSYMBOL_OR)
+        return true;
     const std::string name = yysymbol_name(kind);
     return name.size() == 3 && name[0] == '\'' && std::strchr("*/+-<>=!", name[1]);
 }
@@ -430,7 +512,7 @@ static bool isBinaryOperator(yysymbol_kind_t kind)
  * punctuation around them, then what ends an alternative or the file. */
 static int listingRank(const std::string& name)
 {
-    static const char* const ORDER[] = {"number", "name", "operation", "'('", "','", "')'", "'^'",
+    static const char* const ORDER[] = {"number", "name", "operation", "'('", "'-'", "'!'", "','", "')'", "'^'",
                                         "an operator", "'{'", "'|'", "'}'", "':'", "'->'", "'end'",
                                         "end of file"};
     for (size_t i = 0; i < sizeof ORDER / sizeof ORDER[0]; ++i)
@@ -439,9 +521,8 @@ static int listingRank(const std::string& name)
     return static_cast<int>(sizeof ORDER / sizeof ORDER[0]);
 }
 
-/* "unexpected number, expecting ',' or ')'". The eight binary operators,
- * when all are possible, read as "an operator". A minus where none can
- * stand is nearly always a negative number written the usual way. */
+/* "unexpected number, expecting ',' or ')'". The ten binary operators,
+ * when all are possible, read as "an operator". */
 static int yyreport_syntax_error(const yypcontext_t* context)
 {
     yysymbol_kind_t expected[YYNTOKENS];
@@ -451,7 +532,7 @@ static int yyreport_syntax_error(const yypcontext_t* context)
     for (int i = 0; i < count; ++i)
         operators += isBinaryOperator(expected[i]);
     for (int i = 0; i < count; ++i) {
-        const std::string name = operators == 8 && isBinaryOperator(expected[i]) ? "an operator"
+        const std::string name = operators == 10 && isBinaryOperator(expected[i]) ? "an operator"
                                                                                  : tokenName(expected[i]);
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
@@ -463,8 +544,6 @@ static int yyreport_syntax_error(const yypcontext_t* context)
     std::string detail = "unexpected " + found;
     for (size_t i = 0; i < names.size(); ++i)
         detail += (i == 0 ? ", expecting " : i + 1 == names.size() ? " or " : ", ") + names[i];
-    if (found == "'-'")
-        detail += " (a negative number is written with ~, as in ~2)";
     fail(*yypcontext_location(context), "syntax error", detail);
     return 0;
 }

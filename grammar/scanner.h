@@ -19,6 +19,8 @@ constexpr int TOKEN_ARROW = '~';
 constexpr int TOKEN_OPERATION = 258;   // value: operation id 0 to 14
 constexpr int TOKEN_IDENTIFIER = 259;  // value: the matched text
 constexpr int TOKEN_NUMBER = 262;      // value: a float
+constexpr int TOKEN_AND = 263;         // "&&" between two operands
+constexpr int TOKEN_OR = 264;          // "||"
 
 // Whether the scanner writes its notes to standard output: the "!!" line of
 // a number with a leading "~" and the echo of characters that start no

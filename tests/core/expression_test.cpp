@@ -1,6 +1,7 @@
 #include "engine/expression.h"
 
 #include "engine_fixtures.h"
+#include "tests/expression_cases.h"
 
 #include <cmath>
 #include <limits>
@@ -196,4 +197,35 @@ TEST_F(ExpressionTest, CallOtherThanRandIsZeroAndDrawsNothing)
     EXPECT_EQ(evaluate(e), 0.0f);
     EXPECT_EQ(nextRandom(), next);
     releaseExpression(e);
+}
+
+TEST_F(ExpressionTest, OperatorsAndFunctionsGiveTheirHandValues)
+{
+    publishScope(makeLot(0, 0, 0));
+    for (const ExpressionCase& c : EXPRESSION_CASES) {
+        Parsed p(std::string("1: a -> Size(") + c.text + ") end");
+        ASSERT_EQ(p.status, PARSE_OK) << c.text;
+        const float value = evaluate(p.action(0, 0, 0).params[0]);
+        EXPECT_TRUE(closeTo(value, c.value)) << c.text << " gives " << value << ", not " << c.value;
+    }
+}
+
+TEST_F(ExpressionTest, RequirementsCombineWithAndOrNot)
+{
+    // A requirement holds above 0: "!" of NaN holds, "&&" and "||" of NaN do not.
+    const struct {
+        const char* requirement;
+        float x;
+        bool holds;
+    } cases[] = {
+        {"x > 1 && x < 3", 2, true}, {"x > 1 && x < 3", 3, false}, {"x < 1 || x > 3", 4, true},
+        {"x < 1 || x > 3", 2, false}, {"!(x = 2)", 2, false}, {"!(x = 2)", 5, true},
+        {"!x", std::nanf(""), true}, {"x && 1", std::nanf(""), false}, {"x || -1", std::nanf(""), false},
+    };
+    for (const auto& c : cases) {
+        Parsed p(std::string("1: a : ") + c.requirement + " -> Size end");
+        ASSERT_EQ(p.status, PARSE_OK) << c.requirement;
+        ScopeVariables["x"] = c.x;
+        EXPECT_EQ(evaluate(p.grammar.rules[0].requirement) > 0.0f, c.holds) << c.requirement << " x=" << c.x;
+    }
 }

@@ -68,11 +68,18 @@ const LocatedCase locatedCases[] = {
      "\xc3\xa9" + SYNTAX + "FILE:1:17: unexpected number, expecting ',' or ')'\n"
                            "  1: 1: a -> Size(1\xc3\xa9 2) end\n"
                            "                     ^\n"},
-    {"MinusSign", "1: a -> Translate(0, -1, 0) end\n",
-     SYNTAX + "FILE:1:22: unexpected '-', expecting number, name, operation or '(' (a negative number is "
-              "written with ~, as in ~2)\n"
-              "  1: 1: a -> Translate(0, -1, 0) end\n"
-              "                          ^\n"},
+    {"MinusAfterAnAction", "1: a -> Translate(0, -1, 0) -1 end\n",
+     SYNTAX + "FILE:1:29: unexpected '-', expecting number or 'end'\n"
+              "  1: 1: a -> Translate(0, -1, 0) -1 end\n"
+              "                                 ^\n"},
+    {"UnknownFunction", "1: a -> Size(sqr(2)) end\n",
+     SYNTAX + "FILE:1:14: unknown function 'sqr': sqrt, sin, cos, tan, abs, min, max, floor, ceil and pow are known\n"
+              "  1: 1: a -> Size(sqr(2)) end\n"
+              "                  ^\n"},
+    {"FunctionArity", "1: a -> Size(pow(2)) end\n",
+     SYNTAX + "FILE:1:14: pow takes 2 arguments\n"
+              "  1: 1: a -> Size(pow(2)) end\n"
+              "                  ^\n"},
     {"OnlyTheFirstMistake", "1: a -> Size(1 2)\n2: b -> Size(-1) end\n",
      SYNTAX + "FILE:1:16: unexpected number, expecting ',' or ')'\n"
               "  1: 1: a -> Size(1 2)\n"

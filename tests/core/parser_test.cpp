@@ -50,13 +50,23 @@ const SyntaxCase syntaxCases[] = {
     // paramList -> paramList "," expression, where the first paramList may be empty.
     {"LeadingCommaAfterEmptyList", "1: a -> Size(,2) end", PARSE_OK, ""},
     {"AnythingAfterEnd", "1: a -> Size end text that is no grammar ;;; .", PARSE_OK, ""},
+    // Comments run to the end of the line, wherever a blank may stand.
+    {"Comments", "// a house\n1: a // head\n-> Size(1, // x\n2) // end\n end", PARSE_OK, ""},
+    // "&&" outside an expression stays two ignored characters.
+    {"AndBetweenActions", "1: a -> Size(1) && Size(2) && 2: b -> Size end", PARSE_OK, "&&&&"},
+    {"AndBeforeAComma", "1: a -> Size(1 &&, 2) end", PARSE_OK, "&&"},
+    {"UnknownFunction", "1: a -> Size(sqr(2)) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"FunctionWithTooFewArguments", "1: a -> Size(min(2)) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"FunctionWithoutArguments", "1: a -> Size(sqrt()) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"OrOutsideAnExpression", "1: a -> Size || Size end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"LoneNot", "1: a : ! -> Size end", PARSE_SYNTAX_ERROR, SYNTAX},
     // Rejected at the first token that cannot continue a grammar file.
     {"EmptyFile", "", PARSE_SYNTAX_ERROR, SYNTAX},
     {"OnlyEnd", "end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"MissingEnd", "1: a -> Size", PARSE_SYNTAX_ERROR, SYNTAX},
     {"EmptyParameter", "1: a -> Size(1,,2) end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"MissingComma", "1: a -> Size(1 2) end", PARSE_SYNTAX_ERROR, SYNTAX},
-    {"UnaryMinus", "1: a -> Size(-2) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"UnaryMinusAfterAnAction", "1: a -> Size(1) -2 end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"SecondAlternativeWithoutProbability", "1: a -> Size(1) : 0.5 -> Size(2) end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"TwoBraceLists", "1: a -> Size(1,2) {x} {y} end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"SecondCaret", "1: a -> Size(1^^) end", PARSE_SYNTAX_ERROR, SYNTAX},
@@ -96,7 +106,9 @@ std::string postfix(const Expression& e)
         const ExprToken& t = e.tokens[i];
         if (i > 0)
             out << ' ';
-        if (t.op)
+        if (t.op == OP_FUNCTION)
+            out << MATH_FUNCTIONS[t.function].name;
+        else if (t.op)
             out << t.op;
         else if (t.kind == Variable)
             out << t.name;
@@ -123,6 +135,29 @@ TEST(ParserModel, ExpressionsArePostfixWithPrecedenceAndLeftAssociativity)
         {"Scope.sx * 0.5^", "Scope.sx 0.5^ *"},
         {"rand(1, 2) + Size", "call3/2 call2/0 +"},
         {"~1.5", "-1.5"},
+        // Unary minus and "not" bind tightest; a minus before a number is a negative number.
+        {"-1.5", "-1.5"},
+        {"-2^", "-2^"},
+        {"-x * 2", "x m 2 *"},
+        {"2 - -x", "2 x m -"},
+        {"-(2 + x)", "2 x + m"},
+        {"!x > 1", "x n 1 >"},
+        {"!!x", "x n n"},
+        // "&&" binds tighter than "||", both looser than comparisons.
+        {"a > 1 && b < 2 || c", "a 1 > b 2 < & c |"},
+        {"a || b && c", "a b c & |"},
+        {"a||b||c", "a b | c |"},
+        {"min(a, 2) + sqrt(4) * pow(x, -1)", "a 2 min 4 sqrt x -1 pow * +"},
+        {"floor(ceil(abs(sin(cos(tan(x))))))", "x tan cos sin abs ceil floor"},
+        {"max(rand(1, 2), 3)", "call3/2 3 max"},
+        // What loads without "and" keeps its meaning: "&&" before "-" or "!",
+        // or between a call's keyword and its parentheses, is ignored.
+        {"x && -y", "x y -"},
+        {"x && !y", "x y !"},
+        {"x &&y", "x y &"},
+        {"rand && (1, 2)", "call3/2"},
+        // Functions are words only before "(": elsewhere still variables.
+        {"sqrt + min", "sqrt min +"},
     };
     for (const auto& c : cases) {
         Parsed p(std::string("1: a -> Size(") + c.expression + ") end");

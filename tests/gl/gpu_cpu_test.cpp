@@ -2,6 +2,7 @@
 
 #include "engine/operations.h"
 #include "grammar/loader.h"
+#include "tests/expression_cases.h"
 
 // The two paths agree on every box when the derivation is deterministic and
 // ends within the graphics card's pass count. Order differs (depth first on
@@ -124,5 +125,42 @@ TEST_F(GrammarFiles, CityGivesOneBuildingPerLotWithItsOwnComponents)
         EXPECT_FLOAT_EQ(top->position[0], float(lot % 6) * 30) << "lot " << lot;
         EXPECT_FLOAT_EQ(top->position[1], -float(lot / 6) * 30 - 10) << "lot " << lot;
         EXPECT_FLOAT_EQ(top->position[2], 8.0f) << "lot " << lot;
+    }
+}
+
+// Each expression sizes one slice of the lot on both paths: slice k of a
+// Subdiv along z is made Size(EXPRESSION, 1, 1) wide.
+TEST_F(GrammarFiles, OperatorsAndFunctionsGiveTheHandValuesOnBothPaths)
+{
+    const size_t count = sizeof EXPRESSION_CASES / sizeof EXPRESSION_CASES[0];
+    const size_t perGrammar = 8;
+    for (size_t first = 0; first < count; first += perGrammar) {
+        const size_t n = std::min(perGrammar, count - first);
+        std::string text = "1: lot -> Subdiv(Z";
+        for (size_t k = 0; k < n; ++k)
+            text += ", 1";
+        text += ") {";
+        for (size_t k = 0; k < n; ++k)
+            text += (k ? " | e" : " e") + std::to_string(k);
+        text += " }\n";
+        for (size_t k = 0; k < n; ++k)
+            text += std::to_string(k + 2) + ": e" + std::to_string(k) + " -> Size("
+                + EXPRESSION_CASES[first + k].text + ", 1, 1) { done }\n";
+        TempFile file(text + "end\n");
+        loadFile(file.path());
+        ASSERT_EQ(loadedGrammar.ruleCount, int(n) + 1) << text;
+        press(' ');
+        std::vector<BuildingComponent> cpu = buildings.at(0).components;
+        ASSERT_EQ(press('5'), "Generating the shader\n\n\n") << text;
+        press('s');
+        std::vector<BuildingComponent> gpu = buildings.at(0).components;
+        for (const auto* path : {&cpu, &gpu}) {
+            ASSERT_EQ(path->size(), n);
+            for (const BuildingComponent& c : *path) {
+                const ExpressionCase& e = EXPRESSION_CASES[first + size_t(std::lround(c.position[2]))];
+                EXPECT_TRUE(closeTo(c.size[0], e.value))
+                    << e.text << " gives " << c.size[0] << (path == &cpu ? " on the processor" : " on the card");
+            }
+        }
     }
 }
