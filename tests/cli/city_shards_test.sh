@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `generate --grid` and `--shard`: shards run as separate processes make,
 # together, the whole city lot for lot (compared by the digest of every
-# lot's components); the progress line shows on a terminal only.
+# lot's components, and by every face of their OBJ files); the progress line
+# shows on a terminal only.
 source "$(dirname "$0")/../gui/lib.sh" "$1"
 unset DISPLAY
 
@@ -16,7 +17,7 @@ lots() {
     { grep '^lot ' "$WORK/run" || true; } | sort
 }
 
-lots --grid 8x5 >"$WORK/whole"
+lots --grid 8x5 -o "$WORK/whole.obj" >"$WORK/whole"
 [ "$(wc -l <"$WORK/whole")" = 40 ] || fail "an 8 by 5 grid makes $(wc -l <"$WORK/whole") lots"
 grep -qxE 'lot 7 4: [0-9]+ components, digest [0-9a-f]{16}' "$WORK/whole" || fail "no lot 7 4: $(tail -n 2 "$WORK/whole")"
 grep -qE '^Generated [0-9]+ components on 40 lots in [0-9]+ ms$' "$WORK/summary" || fail "summary: $(cat "$WORK/summary")"
@@ -24,13 +25,18 @@ grep -qE '^Generated [0-9]+ components on 40 lots in [0-9]+ ms$' "$WORK/summary"
 
 : >"$WORK/shards"
 for k in 0 1 2; do
-    lots --grid 8x5 --shard "$k/3" >>"$WORK/shards"
+    lots --grid 8x5 --shard "$k/3" -o "$WORK/shard-$k.obj" >>"$WORK/shards"
     expected=$(( (40 - k + 2) / 3 ))
     grep -qE "^Generated [0-9]+ components on $expected lots in" "$WORK/summary" ||
         fail "shard $k/3 summary: $(cat "$WORK/summary")"
 done
 sort -o "$WORK/shards" "$WORK/shards"
 diff "$WORK/whole" "$WORK/shards" >"$WORK/diff" || fail "the shards differ from the whole city: $(head "$WORK/diff")"
+obj_faces_by_lot "$WORK/whole.obj" >"$WORK/whole-faces"
+obj_faces_by_lot "$WORK"/shard-*.obj >"$WORK/shard-faces"
+[ "$(cut -d' ' -f1 "$WORK/whole-faces" | uniq | wc -l)" = 40 ] || fail "the whole city's OBJ file has not 40 lots"
+cmp -s "$WORK/whole-faces" "$WORK/shard-faces" ||
+    fail "the shards' OBJ files differ from the whole city's: $(diff "$WORK/whole-faces" "$WORK/shard-faces" | head -c 600)"
 
 # --city is the 6 by 6 grid; a grid of one side is square.
 [ "$(lots --city)" = "$(lots --grid 6)" ] || fail "--city and --grid 6 make different cities"
@@ -61,8 +67,16 @@ CASES
 BIG=(generate --seed 1 --grid 1000 grammars/facade.grammar)
 "$PROGRAM" "${BIG[@]}" >/dev/null 2>"$WORK/quiet" &
 PROGRAM_PID=$!
-sleep 2  # past the first second, the process still at work
-kill -0 "$PROGRAM_PID" 2>/dev/null || fail "a million lots made in two seconds?"
+# Past the first second of the run by the process's own time (user and
+# system), however busy the machine.
+TICKS=$(getconf CLK_TCK)
+cpu_ticks() { awk '$3 == "Z" { print "gone"; exit } { print $14 + $15 }' "/proc/$PROGRAM_PID/stat" 2>/dev/null || echo gone; }
+deadline=$((SECONDS + 120))
+until ticks=$(cpu_ticks) && [ "$ticks" != gone ] && [ "$ticks" -ge $((TICKS * 3 / 2)) ]; do
+    [ "$ticks" != gone ] || fail "a million lots made in under 1.5 s of processor time?"
+    [ $SECONDS -lt $deadline ] || fail "the run had 1.5 s of processor time in 120 s"
+    sleep 0.1
+done
 kill "$PROGRAM_PID"
 wait "$PROGRAM_PID" 2>/dev/null || true
 [ ! -s "$WORK/quiet" ] || fail "progress written to a file: $(head -c 200 "$WORK/quiet")"

@@ -2,8 +2,9 @@
 # A city split over Slurm: a single-node cluster of our own (munged,
 # slurmctld and slurmd on private ports, sockets and folders), a 4-task job
 # array submitted with scripts/slurm-city on an 8 by 8 grid, and the lots of
-# the four shards compared with those of one process. The daemons are
-# stopped by their process ids, whatever the outcome. Needs root (the
+# the four shards compared with those of one process, by digest and face by
+# face in their OBJ files. Whatever the outcome, the job is cancelled while
+# the daemons still run, then they are stopped by their process ids. Needs root (the
 # daemons) and the Debian packages munge and slurm-wlm.
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: the Slurm daemons need root"
@@ -14,10 +15,17 @@ unset DISPLAY
 GRAMMAR=grammars/townhouse.grammar
 chmod 755 "$WORK"  # munged wants every folder above its socket searchable
 
-# The daemons, stopped by their process ids before lib.sh cleans up.
+# The daemons, stopped by their process ids before lib.sh cleans up; a job
+# still queued or running is cancelled first, or its tasks would go on
+# writing in a folder being removed.
 DAEMONS=()
+JOB=""
 stop_daemons() {
     local pid
+    if [ -n "$JOB" ]; then
+        scancel "$JOB" 2>/dev/null || true
+        wait_for 30 array_done || true
+    fi
     for pid in "${DAEMONS[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -27,6 +35,8 @@ stop_daemons() {
     cleanup
 }
 trap stop_daemons EXIT
+
+array_done() { [ -z "$(squeue -h -j "$JOB" 2>/dev/null)" ]; }
 
 # What the daemons logged, for a failure's message.
 daemon_logs() {
@@ -77,13 +87,16 @@ DAEMONS+=($!)
 wait_for 10 test -S "$WORK/munge/socket" || fail "munged did not start: $(daemon_logs)"
 
 HOST=$(hostname -s)
+CTLD_PORT=$(free_port)
+SLURMD_PORT=$(free_port)
+while [ "$SLURMD_PORT" = "$CTLD_PORT" ]; do SLURMD_PORT=$(free_port); done
 NODE=marrowick$$
 mkdir -p "$WORK/state" "$WORK/spool"
 cat >"$WORK/slurm.conf" <<CONF
 ClusterName=marrowick$$
 SlurmctldHost=$HOST(127.0.0.1)
-SlurmctldPort=$(free_port)
-SlurmdPort=$(free_port)
+SlurmctldPort=$CTLD_PORT
+SlurmdPort=$SLURMD_PORT
 AuthType=auth/munge
 CredType=cred/munge
 AuthInfo=socket=$WORK/munge/socket
@@ -115,10 +128,9 @@ node_idle() { [ "$(sinfo -h -n "$NODE" -o %t)" = idle ]; }
 wait_for 60 node_idle || fail "the node is not idle: $(sinfo 2>&1) $(daemon_logs)"
 
 # The city in four shards on the cluster, and in one process here.
-JOB=$(MARROWICK="$PROGRAM" scripts/slurm-city -n 4 -l "$WORK/shards" --sbatch --parsable -- \
+SUBMITTED=$(MARROWICK="$PROGRAM" scripts/slurm-city -n 4 -l "$WORK/shards" --sbatch --parsable -- \
     --seed 7 --grid 8 --digests -o "$WORK/shards/city-%a.obj" "$GRAMMAR") || fail "sbatch refused the job array"
-JOB=${JOB%%;*}
-array_done() { [ -z "$(squeue -h -j "$JOB" 2>/dev/null)" ]; }
+JOB=${SUBMITTED%%;*}
 wait_for 120 array_done || fail "the job array did not end: $(squeue 2>&1) $(daemon_logs)"
 for k in 0 1 2 3; do
     log="$WORK/shards/shard-$k.log"
@@ -128,7 +140,11 @@ for k in 0 1 2 3; do
     [ "$(grep -c '^o lot_' "$WORK/shards/city-$k.obj")" = 16 ] || fail "task $k wrote no city-$k.obj of 16 lots"
 done
 grep -h '^lot ' "$WORK"/shards/shard-*.log | sort >"$WORK/cluster.txt"
-"$PROGRAM" generate --seed 7 --grid 8 --digests "$GRAMMAR" | grep '^lot ' | sort >"$WORK/one.txt"
+"$PROGRAM" generate --seed 7 --grid 8 --digests -o "$WORK/one.obj" "$GRAMMAR" | grep '^lot ' | sort >"$WORK/one.txt"
 [ "$(wc -l <"$WORK/one.txt")" = 64 ] || fail "one process made $(wc -l <"$WORK/one.txt") lots"
 diff "$WORK/one.txt" "$WORK/cluster.txt" >"$WORK/diff.log" || fail "the shards differ from the whole city"
+obj_faces_by_lot "$WORK/one.obj" >"$WORK/one-faces.txt"
+obj_faces_by_lot "$WORK"/shards/city-*.obj >"$WORK/cluster-faces.txt"
+cmp -s "$WORK/one-faces.txt" "$WORK/cluster-faces.txt" ||
+    fail "the shards' OBJ files differ from the whole city's: $(diff "$WORK/one-faces.txt" "$WORK/cluster-faces.txt" | head -c 600)"
 echo "PASS"

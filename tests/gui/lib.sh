@@ -450,3 +450,31 @@ wait_for_count() {
     done
     fail "fewer than $2 lines like $1 on the console within 30 s"
 }
+
+# The faces of the OBJ files named, one line each, with the vertex,
+# texture-coordinate and normal indices of each corner replaced by what they
+# point at: "lot_I_J group material x y z/s t/nx ny nz ...". Files of one city
+# written whole or in shards give the same lines, lot for lot, although their
+# indices differ. Sorted by lot, each lot's faces in the order written.
+obj_faces_by_lot() {
+    awk '
+        FNR == 1 { delete v; delete vt; delete vn; nv = nvt = nvn = 0; lot = group = material = "" }
+        $1 == "v" { v[++nv] = $2 " " $3 " " $4; next }
+        $1 == "vt" { vt[++nvt] = $2 " " $3; next }
+        $1 == "vn" { vn[++nvn] = $2 " " $3 " " $4; next }
+        $1 == "o" { lot = $2; next }
+        $1 == "g" { group = $2; next }
+        $1 == "usemtl" { material = $2; next }
+        $1 == "f" {
+            line = lot " " group " " material
+            for (k = 2; k <= NF; ++k) {
+                split($k, index3, "/")
+                if (!(index3[1] in v) || !(index3[2] in vt) || !(index3[3] in vn)) {
+                    print FILENAME ":" FNR ": index beyond the list: " $k > "/dev/stderr"
+                    exit 1
+                }
+                line = line " " v[index3[1]] "/" vt[index3[2]] "/" vn[index3[3]]
+            }
+            print line
+        }' "$@" | sort -s -k1,1
+}
