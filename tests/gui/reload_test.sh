@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reload on Save, as a user editing the grammar in another program meets it:
-# started with --watch, a saved change to the file is loaded again within two
-# seconds (new listing) and the building is made again from the same seed, so
+# started with --watch, a saved change to the file is loaded again soon after
+# (new listing) and the building is made again from the same seed, so
 # only the change shows; a file caught half-written fails to load and leaves
 # the picture alone; the next save that loads wins. Then the Tools menu: the
 # check item turns reloading off, Rule Statistics prints the counts.
@@ -62,9 +62,11 @@ wait_for_canvas "$WORK/first.png" "$WORK/empty.png" different $(($(now_ms) + 100
 # Texture, the draws are those of the first building, the picture changes.
 mark_console
 save_grammar "$(sed 's/Texture(brick.bmp)/Texture(brick.bmp, 1)/' "$FIXTURES/house.grammar")"
-deadline=$(($(now_ms) + 2000))
+# The file is polled every 500 ms (timed with a fake clock in the library
+# tests); the deadline leaves room for a machine busy with other tests.
+deadline=$(($(now_ms) + 5000))
 until new_lines | grep -q '^Generated components: '; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "no reload and generation within 2 s of the save: $(new_lines)"
+    [ "$(now_ms)" -lt "$deadline" ] || fail "no reload and generation within 5 s of the save: $(new_lines)"
     sleep 0.05
 done
 new_lines | grep -qxF "Reloading $grammar" || fail "the reload is not announced: $(new_lines)"
@@ -72,7 +74,7 @@ new_lines | grep -qxF "			ID: 5	NumParams: 2	NumRep: 0" || fail "no new listing 
 [ "$(generated_count)" = "$first_count" ] ||
     fail "the building was made again with other draws: $(generated_count) components, first $first_count"
 wait_for_canvas "$WORK/second.png" "$WORK/first.png" different "$deadline" ||
-    fail "the picture did not change within 2 s of the save"
+    fail "the picture did not change within 5 s of the save"
 
 # The building untextured, as the reference for the half-written file.
 press 1
