@@ -87,6 +87,26 @@ std::string word(const Expression& e)
     return e.count == 1 && e.tokens[0].op == 0 && e.tokens[0].kind == Variable ? e.tokens[0].name : "";
 }
 
+// The text of names joined by '-' ("my-wall.bmp", read as my minus
+// wall.bmp), or "" for any other expression.
+std::string hyphenatedName(const Expression& e)
+{
+    std::vector<std::string> stack;
+    for (int t = 0; t < e.count; ++t) {
+        const ExprToken& token = e.tokens[t];
+        if (token.op == 0 && token.kind == Variable) {
+            stack.push_back(token.name);
+        } else if (token.op == '-' && stack.size() >= 2) {
+            const std::string right = stack.back();
+            stack.pop_back();
+            stack.back() += "-" + right;
+        } else {
+            return "";
+        }
+    }
+    return stack.size() == 1 && e.count > 1 ? stack[0] : "";
+}
+
 bool isAxis(const std::string& name)
 {
     return name == "X" || name == "Y" || name == "Z";
@@ -238,8 +258,15 @@ private:
                 return;
             const std::string name = word(a.params[0]);
             if (name.empty()) {
+                const std::string hyphenated = a.NumParams > 0 ? hyphenatedName(a.params[0]) : "";
+                std::string renamed = hyphenated;
+                std::replace(renamed.begin(), renamed.end(), '-', '_');
                 warn(WarningKind::MissingTexture, a.NumParams > 0 ? a.params[0].at : a.at,
-                     "Texture has no image name: the shape is drawn with brick.bmp");
+                     hyphenated.empty()
+                         ? "Texture has no image name: the shape is drawn with brick.bmp"
+                         : quoted(hyphenated) + " reads as a subtraction, not an image name: a name holds "
+                               "letters, digits, '_' and '.' (rename the image, say to " + renamed +
+                               "): the shape is drawn with brick.bmp");
                 return;
             }
             if (uses[name]++ > 0)

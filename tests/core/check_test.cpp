@@ -185,6 +185,26 @@ TEST_F(Check, OperationsWithTheWrongParametersOrNames)
         EXPECT_EQ(messages(c.text, {WarningKind::Parameters}), c.messages) << c.text;
 }
 
+TEST_F(Check, TextureNamesThatAreNoNames)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"1: lot -> Texture(my-wall.bmp) end",
+         {"'my-wall.bmp' reads as a subtraction, not an image name: a name holds letters, digits, '_' and '.' "
+          "(rename the image, say to my_wall.bmp): the shape is drawn with brick.bmp"}},
+        {"1: lot -> Texture(old-red-wall.bmp) end",
+         {"'old-red-wall.bmp' reads as a subtraction, not an image name: a name holds letters, digits, '_' and "
+          "'.' (rename the image, say to old_red_wall.bmp): the shape is drawn with brick.bmp"}},
+        {"1: lot -> Texture(wall.bmp - 1) Texture(3) end",
+         {"Texture has no image name: the shape is drawn with brick.bmp",
+          "Texture has no image name: the shape is drawn with brick.bmp"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messages(c.text, {WarningKind::MissingTexture}), c.messages) << c.text;
+}
+
 TEST_F(Check, Probabilities)
 {
     struct Case {
