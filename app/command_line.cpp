@@ -302,6 +302,12 @@ CommandLine parseGenerate(std::vector<std::string> args)
     picture.textures = !noTextures;
     picture.lights = !noLights;
     picture.lines = !noLines;
+    // Either would set the city's size, and neither should quietly win.
+    if (options.city && gridOption->count() > 0) {
+        std::fprintf(stderr, "marrowick: --city is the 6 by 6 city and --grid a city of its own size: "
+                             "give one of them\n");
+        return exitWith(USAGE_ERROR);
+    }
     if (gridOption->count() > 0 && !parseGrid(grid, options.gridWidth, options.gridHeight)) {
         std::fprintf(stderr, "marrowick: --grid needs W or WxH, whole numbers from 1 to %d, not '%s'\n",
                      MAX_GRID_SIDE, grid.c_str());

@@ -60,6 +60,7 @@ done <<CASES
 --grid needs W or WxH, whole numbers from 1 to 100000, not '0x3'|--grid 0x3
 --grid needs W or WxH|--grid 3x
 --grid needs W or WxH|--grid 100001
+--city is the 6 by 6 city and --grid a city of its own size: give one of them|--city --grid 3
 CASES
 
 # A run that lasts: progress on a terminal, nothing on a file. The run is
