@@ -207,7 +207,7 @@ private:
 
     void warn(WarningKind kind, SourcePos at, const std::string& message)
     {
-        warnings.push_back(GrammarWarning{kind, at, message});
+        warnings.push_back(GrammarWarning{kind, at, message, ""});
     }
 
     void make(const std::string& symbol, SourcePos at)
@@ -500,6 +500,7 @@ private:
     void unknownVariables()
     {
         std::set<std::string> known(std::begin(SCOPE_VARIABLES), std::end(SCOPE_VARIABLES));
+        const std::vector<std::string> scopeNames(std::begin(SCOPE_VARIABLES), std::end(SCOPE_VARIABLES));
         forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
             if (a.ID == OP_ASSIGN && !word(a.params[0]).empty())
                 known.insert(word(a.params[0]));
@@ -508,9 +509,13 @@ private:
         forEachEvaluated(grammar, [&](const Expression& e) {
             for (int i = 0; i < e.count; ++i) {
                 const ExprToken& t = e.tokens[i];
-                if (t.op == 0 && t.kind == Variable && !known.count(t.name) && reported.insert(t.name).second)
+                if (t.op == 0 && t.kind == Variable && !known.count(t.name) && reported.insert(t.name).second) {
                     warn(WarningKind::UnknownVariable, e.at,
                          quoted(t.name) + " is no Scope variable and nothing assigns it: it reads 0");
+                    const std::string nearest = nearestName(t.name, scopeNames);
+                    if (!nearest.empty())
+                        warnings.back().hint = notAHint(t.name, "a scope variable", nearest);
+                }
             }
         });
     }
@@ -527,8 +532,11 @@ std::vector<GrammarWarning> checkGrammar(const Grammar& grammar, const CheckOpti
 void printWarnings(const std::string& file, const std::vector<GrammarWarning>& warnings,
                    const std::vector<std::string>& lines)
 {
-    for (const GrammarWarning& w : warnings)
+    for (const GrammarWarning& w : warnings) {
         printLocated(file, w.at, "warning: " + w.message, lines);
+        if (!w.hint.empty())
+            std::printf("%s\n", w.hint.c_str());
+    }
 }
 
 int checkGrammarFile(const std::string& path, const CheckOptions& options)

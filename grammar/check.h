@@ -27,6 +27,7 @@ struct GrammarWarning {
     WarningKind kind;
     SourcePos at;
     std::string message;  // e.g. "Size has 2 parameters but takes 3 (x, y, z)"
+    std::string hint;     // a line after the place ("... did you mean 'Scope.sx'?"), or empty
 };
 
 struct CheckOptions {
@@ -42,7 +43,8 @@ struct StrayCharacter;
 std::vector<GrammarWarning> checkGrammar(const Grammar& grammar, const CheckOptions& options,
                                          const std::vector<StrayCharacter>& strays = {});
 
-// Each as "FILE:LINE:COLUMN: warning: ..." with its source line and caret.
+// Each as "FILE:LINE:COLUMN: warning: ..." with its source line and caret,
+// then its hint.
 void printWarnings(const std::string& file, const std::vector<GrammarWarning>& warnings,
                    const std::vector<std::string>& lines);
 

@@ -1,5 +1,7 @@
 #include "grammar/diagnostics.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 std::vector<std::string> sourceLines(const std::string& text)
@@ -41,4 +43,47 @@ void printLocated(const std::string& file, SourcePos at, const std::string& text
         out += std::string(at.column > column ? at.column - column : 0, ' ') + "^\n";
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+// Edit distance with adjacent swaps (optimal string alignment), on lower case.
+static int slipDistance(const std::string& a, const std::string& b)
+{
+    auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    const size_t n = a.size(), m = b.size();
+    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+    for (size_t i = 0; i <= n; ++i)
+        d[i][0] = static_cast<int>(i);
+    for (size_t j = 0; j <= m; ++j)
+        d[0][j] = static_cast<int>(j);
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t j = 1; j <= m; ++j) {
+            const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[n][m];
+}
+
+std::string nearestName(const std::string& word, const std::vector<std::string>& names)
+{
+    const int allowed = std::max<int>(1, static_cast<int>(word.size()) / 3);
+    std::string nearest;
+    int best = allowed + 1;
+    for (const std::string& name : names) {
+        const int distance = slipDistance(word, name);
+        if (distance < best) {
+            best = distance;
+            nearest = name;
+        }
+    }
+    return nearest;
+}
+
+std::string notAHint(const std::string& word, const std::string& what, const std::string& nearest)
+{
+    std::string hint = "'" + word + "' is not " + what;
+    if (!nearest.empty())
+        hint += "; did you mean '" + nearest + "'?";
+    return hint;
 }

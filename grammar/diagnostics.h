@@ -21,3 +21,14 @@ std::vector<std::string> sourceLines(const std::string& text);
 // `lines` holds that line.
 void printLocated(const std::string& file, SourcePos at, const std::string& text,
                   const std::vector<std::string>& lines);
+
+// The name among `names` that `word` most likely misspells: the fewest
+// letters inserted, deleted, changed or swapped, letter case aside, and at
+// most a third of the word's letters (at least one). Empty when none is that
+// near; the earlier name wins a tie.
+std::string nearestName(const std::string& word, const std::vector<std::string>& names);
+
+// "'Textur' is not an operation; did you mean 'Texture'?", without the
+// question when `nearest` is empty. `what` is "an operation", "a scope
+// variable".
+std::string notAHint(const std::string& word, const std::string& what, const std::string& nearest);

@@ -30,7 +30,8 @@ bool readWhole(const std::string& path, InputFile& input)
 }
 
 // Parse the text into result. A failure has printed the parser's own line;
-// "Error in parsing" follows, then where the file went wrong.
+// "Error in parsing" follows, then where the file went wrong, then the word
+// that may misspell an operation.
 bool parseText(const std::string& path, const std::string& text, Grammar& result)
 {
     std::FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
@@ -42,6 +43,8 @@ bool parseText(const std::string& path, const std::string& text, Grammar& result
         std::printf("Error in parsing\n");
         if (file)
             printLocated(path, error.at, error.what, sourceLines(text));
+        if (!error.hint.empty())
+            std::printf("%s\n", error.hint.c_str());
     }
     return parsed;
 }

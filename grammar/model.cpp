@@ -17,6 +17,11 @@ int mathFunctionNamed(const char* name)
     return -1;
 }
 
+const char* const OPERATION_KEYWORDS[OPERATION_COUNT] = {
+    "Comp", "Subdiv", "Size", "rand", "Replace", "Texture", "Repeat", "[",
+    "]", "Translate", "RX", "RY", "RZ", "Model", "Assign",
+};
+
 bool isRelative(const Expression& expression)
 {
     return expression.count == 1 && expression.tokens[0].op == 0

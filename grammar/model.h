@@ -37,6 +37,9 @@ enum OperationId {
     OP_ASSIGN = 14     // "Assign"
 };
 
+// The keyword of each operation id, as a grammar writes it.
+extern const char* const OPERATION_KEYWORDS[OPERATION_COUNT];
+
 enum OperandKind {
     RelativeNumber = 0,  // number written with a trailing "^"
     Number = 1,          // plain number

@@ -14,10 +14,13 @@ enum ParseResult {
 };
 
 // Where a parse failed and what was wrong there, e.g. "unexpected number,
-// expecting ',' or ')'" or "too many rules (limit is 80)".
+// expecting ',' or ')'" or "too many rules (limit is 80)", and for a word
+// written where an operation belongs, which one it may misspell ("'Textur'
+// is not an operation; did you mean 'Texture'?"), else empty.
 struct ParseError {
     SourcePos at;
     std::string what;
+    std::string hint;
 };
 
 // Parse the grammar file `input` from where it stands, up to and including

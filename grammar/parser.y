@@ -7,11 +7,13 @@
 }
 
 %code {
+#include "grammar/diagnostics.h"
 #include "grammar/parser.h"
 #include "grammar/scanner.h"
 #include "engine/engine_state.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +42,7 @@ static void fail(const YYLTYPE& location, const std::string& line, const std::st
 {
     std::printf("%s\n", line.c_str());
     if (parseError)
-        *parseError = ParseError{place(location), detail};
+        *parseError = ParseError{place(location), detail, ""};
 }
 
 /* Only "memory exhausted" arrives here, at the token being read: syntax
@@ -172,14 +174,29 @@ static Expression* unary(Expression* operand, char op, const YYLTYPE& location)
     return operand;
 }
 
-/* name "(" arguments ")": the arguments' tokens in order, then the function. */
+/* The operation a word may misspell, when one is near enough. */
+static std::string nearOperation(const std::string& word)
+{
+    std::vector<std::string> keywords;
+    for (const char* keyword : OPERATION_KEYWORDS)
+        if (std::isalpha(static_cast<unsigned char>(keyword[0])))
+            keywords.push_back(keyword);
+    return nearestName(word, keywords);
+}
+
+/* name "(" arguments ")": the arguments' tokens in order, then the function.
+ * An unknown name may misspell rand, or an operation written inside an
+ * expression: the hint names it. */
 static Expression* function(char* name, const YYLTYPE& nameLocation, OperationCall* arguments)
 {
     const int f = mathFunctionNamed(name);
-    std::string problem;
-    if (f < 0)
+    std::string problem, hint;
+    if (f < 0) {
         problem = std::string("unknown function '") + name
             + "': sqrt, sin, cos, tan, abs, min, max, floor, ceil and pow are known";
+        if (!nearOperation(name).empty())
+            hint = notAHint(name, "an operation", nearOperation(name));
+    }
     else if (arguments->NumParams != MATH_FUNCTIONS[f].arity)
         problem = std::string(name) + " takes " + std::to_string(MATH_FUNCTIONS[f].arity)
             + (MATH_FUNCTIONS[f].arity == 1 ? " argument" : " arguments");
@@ -213,6 +230,8 @@ static Expression* function(char* name, const YYLTYPE& nameLocation, OperationCa
         }
     } else {
         fail(nameLocation, "syntax error", problem);
+        if (parseError)
+            parseError->hint = hint;
     }
     releaseCall(*arguments);
     delete arguments;
@@ -521,6 +540,24 @@ static int listingRank(const std::string& name)
     return static_cast<int>(sizeof ORDER / sizeof ORDER[0]);
 }
 
+/* A misspelt operation reads as a name. It is named when it stands where an
+ * operation is expected, and where a rule could end (a new rule or "end"
+ * expected: the default reductions have already closed the action list)
+ * when it is near an operation's keyword. The name is the lookahead's. */
+static std::string operationHint(yysymbol_kind_t found, const std::vector<std::string>& expected)
+{
+    if (found != YYSYMBOL_IDENTIFIER)
+        return "";
+    const auto expects = [&](const char* name) {
+        return std::find(expected.begin(), expected.end(), name) != expected.end();
+    };
+    const std::string word = yylval.text;
+    const std::string nearest = nearOperation(word);
+    if (expects("operation") || (expects("'end'") && !nearest.empty()))
+        return notAHint(word, "an operation", nearest);
+    return "";
+}
+
 /* "unexpected number, expecting ',' or ')'". The ten binary operators,
  * when all are possible, read as "an operator". */
 static int yyreport_syntax_error(const yypcontext_t* context)
@@ -545,6 +582,8 @@ static int yyreport_syntax_error(const yypcontext_t* context)
     for (size_t i = 0; i < names.size(); ++i)
         detail += (i == 0 ? ", expecting " : i + 1 == names.size() ? " or " : ", ") + names[i];
     fail(*yypcontext_location(context), "syntax error", detail);
+    if (parseError)
+        parseError->hint = operationHint(yypcontext_token(context), names);
     return 0;
 }
 

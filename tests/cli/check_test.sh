@@ -33,8 +33,9 @@ tail -n 1 "$WORK/out" | grep -qxF "warnings.grammar: 11 warnings" || fail "closi
     fail "not 11 located warnings: $(cat "$WORK/out")"
 grep -qxF "warnings.grammar:5:21: warning: texture textures/broken.bmp cannot be read as an image: the shape is drawn untextured" "$WORK/out" ||
     fail "the image that is no image is not found out: $(cat "$WORK/out")"
-# Three lines per warning and the closing line: no listing, no scanner notes.
-[ "$(wc -l <"$WORK/out")" = 34 ] || fail "check prints more than its warnings: $(cat "$WORK/out")"
+# Three lines per warning, the hint under the misspelt Scope.sX and the
+# closing line: no listing, no scanner notes.
+[ "$(wc -l <"$WORK/out")" = 35 ] || fail "check prints more than its warnings: $(cat "$WORK/out")"
 
 printf '1: lot -> Size(1, 2\nend\n' >"$WORK/broken.grammar"
 run check "$WORK/broken.grammar"

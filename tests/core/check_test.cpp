@@ -65,6 +65,9 @@ TEST_F(Check, EveryKindOfWarningWithItsPlace)
                                   "               ^\n"),
               std::string::npos)
         << printed;
+    EXPECT_NE(printed.find("^\n'Scope.sX' is not a scope variable; did you mean 'Scope.sx'?\n" + path + ":11:"),
+              std::string::npos)
+        << printed;
 
     Grammar grammar{};
     std::vector<std::string> lines;

@@ -88,6 +88,35 @@ const LocatedCase locatedCases[] = {
      SYNTAX + "FILE:1:34: unexpected 'end', expecting operation or ':'\n"
               "  1: 1: a -> Size(1) : 0.5 -> Size(2) end\n"
               "                                      ^\n"},
+    // A misspelt operation reads as a name: the word and the operation it is
+    // nearest to follow the place.
+    {"MisspeltOperationAfterAnAction", "1: lot -> Size(20, 10, 20) Textur(brick.bmp)\nend\n",
+     SYNTAX + "FILE:1:28: unexpected name, expecting number or 'end'\n"
+              "  1: 1: lot -> Size(20, 10, 20) Textur(brick.bmp)\n"
+              "                                ^\n"
+              "'Textur' is not an operation; did you mean 'Texture'?\n"},
+    {"MisspeltFirstAction", "1: lot -> tarnslate(1, 2, 3) end\n",
+     SYNTAX + "FILE:1:11: unexpected name, expecting operation\n"
+              "  1: 1: lot -> tarnslate(1, 2, 3) end\n"
+              "               ^\n"
+              "'tarnslate' is not an operation; did you mean 'Translate'?\n"},
+    {"UnknownWordWhereAnActionStarts", "1: lot -> Paint(red) end\n",
+     SYNTAX + "FILE:1:11: unexpected name, expecting operation\n"
+              "  1: 1: lot -> Paint(red) end\n"
+              "               ^\n"
+              "'Paint' is not an operation\n"},
+    // Inside an expression a misspelt rand reads as an unknown function.
+    {"MisspeltRandInAnExpression", "1: lot -> Size(rnd(1, 2), 1, 1) end\n",
+     SYNTAX + "FILE:1:16: unknown function 'rnd': sqrt, sin, cos, tan, abs, min, max, floor, ceil and pow "
+              "are known\n"
+              "  1: 1: lot -> Size(rnd(1, 2), 1, 1) end\n"
+              "                    ^\n"
+              "'rnd' is not an operation; did you mean 'rand'?\n"},
+    // A rule without its number is no misspelt operation.
+    {"RuleWithoutItsNumber", "1: lot -> Size(1, 1, 1) { mass }\nmass -> Size(2, 2, 2) end\n",
+     SYNTAX + "FILE:2:1: unexpected name, expecting number or 'end'\n"
+              "  2: mass -> Size(2, 2, 2) end\n"
+              "     ^\n"},
     // Capacity lines carry the place of what went over the limit.
     {"TextureNameTooLong", "1: a -> Texture(a_long_texture_name.bmp) end\n",
      "name too long: a_long_texture_name.bmp (limit is 15 characters)\nError in parsing\n"
@@ -127,6 +156,18 @@ TEST_P(LocatedErrors, ExactLinesThenThePlace)
 
 INSTANTIATE_TEST_SUITE_P(Loading, LocatedErrors, testing::ValuesIn(locatedCases),
                          [](const testing::TestParamInfo<LocatedCase>& info) { return info.param.name; });
+
+// The hint is words only: the draws numbered before the misspelt word stay
+// used, as in any failed load, and the next load numbers on from them.
+TEST_F(LocatedErrors, AMisspeltOperationNumbersTheRandomSitesBeforeIt)
+{
+    TempFile misspelt("1: lot -> Size(rand(1, 2), 1, 1) Textur(brick.bmp) end\n");
+    attributeCount = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(loadGrammar(misspelt.path()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(attributeCount, 1);
+}
 
 TEST_F(LocatedErrors, DeepParenthesesSayWhereTheStackRanOut)
 {
