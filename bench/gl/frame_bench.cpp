@@ -249,7 +249,7 @@ int main(int argc, char** argv)
     fillOperationTable();
     seedRandom(seed);
     if (grammar) {
-        loadGrammar(grammar);
+        loadGrammar(grammar, false);  // the figures, not the listing
         keyCommand(oneBuilding ? ' ' : 'c', 0, 0);
     }
     const bool synthetic = buildings.empty();
