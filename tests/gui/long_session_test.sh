@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# A long session as a user has it: 100 cities in a row with learning on and a
-# building labelled now and then. Resident memory levels off (under 5% growth
-# from the 40th city to the 100th), out.arff holds exactly the labelled rows,
-# and a program killed with SIGKILL right after a label leaves whole rows.
+# A long session as a user has it: 400 cities in a row with learning on and a
+# building labelled now and then. Resident memory levels off, out.arff holds
+# exactly the labelled rows, and a program killed with SIGKILL right after a
+# label leaves whole rows.
+#
+# Memory: the graphics driver's pools grow over the first 150 to 250 cities
+# and then stay flat (measured: 182 MB at city 20, 199 at 160, 200 at 250 and
+# still 200 at 650), so city 300 is held against city 400, and may have grown
+# by under 5%. The cities are large enough (1,476 components) that keeping
+# each one's components or vertex buffer would add some 60 MB over the 100.
 source "$(dirname "$0")/lib.sh" "$1"
 
 enter_work_folder
 
-start_marrowick --seed 3 "$REPO_ROOT/tests/fixtures/learning.grammar"
+start_marrowick --seed 3 "$FIXTURES/long_session.grammar"
 wait_for_line "adding timeout"
 click_canvas
 
@@ -16,12 +22,13 @@ rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$PROGRAM_PID/status"; }
 press n
 [ -s out.arff ] || fail "key n wrote no out.arff"
 
-rows=0 labels=0 rss40=""
-for city in $(seq 1 100); do
-    press c
-    wait_for_count '^Generated [0-9]+ components in [0-9]+$' "$city"
-    [ "$city" = 40 ] && rss40=$(rss_kb)
-    if [ $((city % 20)) = 0 ]; then
+rows=0 labels=0 cities=0 rss300=""
+while [ "$cities" -lt 400 ]; do
+    press c c c c c c c c c c
+    cities=$((cities + 10))
+    wait_for_count '^Generated [0-9]+ components in [0-9]+$' "$cities"
+    [ "$cities" = 300 ] && rss300=$(rss_kb)
+    if [ $((cities % 20)) = 0 ]; then
         press space
         labels=$((labels + 1))
         wait_for_count '^Generated components: [0-9]+ in [0-9]+ ms$' "$labels"
@@ -30,9 +37,9 @@ for city in $(seq 1 100); do
         rows=$((rows + made))
     fi
 done
-rss100=$(rss_kb)
-[ $((rss100 * 100)) -lt $((rss40 * 105)) ] ||
-    fail "resident memory grew from $rss40 kB after city 40 to $rss100 kB after city 100"
+rss400=$(rss_kb)
+[ $((rss400 * 100)) -lt $((rss300 * 105)) ] ||
+    fail "resident memory grew from $rss300 kB after city 300 to $rss400 kB after city 400"
 
 data_rows() { sed '1,/^@data$/d' out.arff | wc -l; }
 for i in $(seq 1 50); do
