@@ -123,6 +123,16 @@ void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements, const Vie
     }
 }
 
+std::vector<size_t> DrawPlan::hiddenComponents() const
+{
+    std::vector<size_t> hidden;
+    for (const Candidate& candidate : candidates)
+        if (!candidate.drawn)
+            hidden.push_back(candidate.component);
+    std::sort(hidden.begin(), hidden.end());
+    return hidden;
+}
+
 // Rows where bands meet, from 0 to height, so that each band has about as
 // many candidates' pixels to test and cover: the sky above a city takes few.
 std::vector<int> DrawPlan::bandCuts(int width, int height, int bandCount) const

@@ -52,6 +52,7 @@ public:
     const std::vector<std::vector<size_t>>& batches() const { return batchList; }
     size_t drawn() const { return drawnCount; }
     size_t hidden() const { return hiddenCount; }  // left out as hidden
+    std::vector<size_t> hiddenComponents() const;  // which, in ascending order
     size_t batchCount() const { return batchesUsed; }
 
 private:

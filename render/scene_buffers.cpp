@@ -62,6 +62,7 @@ struct Cache {
     SceneBufferStats stats;
 };
 Cache cache;
+int hiddenSearchThreads = 0;  // 0: the machine's
 
 // ---- Building the records and the buffer ----
 
@@ -376,8 +377,8 @@ bool drawBuildingsBuffered()
     options.depthOrders = nearestFragmentStays();
     options.cullHidden = options.depthOrders && fillsCoverTheirPixels(view);
     options.batch = fillsMayBeGrouped();
-    static const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    options.threads = threads;
+    static const int machineThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    options.threads = hiddenSearchThreads > 0 ? hiddenSearchThreads : machineThreads;
     options.snapStep = snapStep();
     cache.plan.make(cache.groups, cache.placements, view, options);
 
@@ -404,4 +405,14 @@ bool drawBuildingsBuffered()
 SceneBufferStats sceneBufferStats()
 {
     return cache.stats;
+}
+
+std::vector<size_t> hiddenInLastFrame()
+{
+    return cache.plan.hiddenComponents();
+}
+
+void setHiddenSearchThreads(int threads)
+{
+    hiddenSearchThreads = std::max(threads, 0);
 }

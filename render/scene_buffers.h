@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 // Draws the global `buildings` as the immediate path does. Returns false,
 // having drawn nothing, when it cannot: back faces are not culled as
@@ -28,3 +29,12 @@ struct SceneBufferStats {
     size_t batches = 0;           // fill and outline batches it drew them in
 };
 SceneBufferStats sceneBufferStats();
+
+// The components the last frame left out as hidden, ascending, by their
+// index among the buildings' finite components taken in order.
+std::vector<size_t> hiddenInLastFrame();
+
+// How many threads look for hidden components, each in a band of rows: by
+// default the machine's hardware threads, 1 to 4. Tests set each count, so
+// that band boundaries are met on any machine; 0 goes back to the default.
+void setHiddenSearchThreads(int threads);

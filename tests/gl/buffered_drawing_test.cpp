@@ -1,7 +1,9 @@
 // The buffered drawing against the immediate one, its reference: the same
 // pixels for every combination of the toggles, at views the mouse can reach,
-// for buildings from every source; the buffer follows the buildings as they
-// change, and what it keeps stays bounded over many generations.
+// for buildings from every source, with 1 to 4 bands of rows looking for
+// hidden components, and whichever path draws first; the buffer follows the
+// buildings as they change, and what it keeps stays bounded over many
+// generations.
 #include "engine/commands.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,11 +91,14 @@ protected:
     }
     void TearDown() override
     {
+        setHiddenSearchThreads(0);
         buildings.clear();
         texturesOn = lightsOn = linesOn = true;
         glowOn = false;
         resetView();
     }
+
+    int comparisons = 0;
 
     static void loadSample(const char* name)
     {
@@ -101,15 +107,25 @@ protected:
         testing::internal::GetCapturedStdout();
     }
 
-    // Both ways once; the buffered frame is read last, so its statistics are
-    // those of the frame compared.
+    // Both ways once. Each call takes the next of eight ways to draw: 1 to 4
+    // threads looking for hidden components, each count with the buffered
+    // path drawn second and first, so that neither leans on state the other
+    // left behind.
     void expectSamePicture(const std::string& what)
     {
-        renderFrame(DrawPath::Immediate);
-        const std::vector<unsigned char> reference = readSurface();
-        renderFrame(DrawPath::Buffered);
-        const std::vector<unsigned char> buffered = readSurface();
-        EXPECT_EQ(differingPixels(reference, buffered), 0u) << what;
+        const int threads = 1 + comparisons / 2 % 4;
+        const bool bufferedFirst = comparisons % 2 == 1;
+        ++comparisons;
+        setHiddenSearchThreads(threads);
+        std::vector<unsigned char> reference, buffered;
+        for (const DrawPath path : bufferedFirst ? std::vector<DrawPath>{DrawPath::Buffered, DrawPath::Immediate}
+                                                 : std::vector<DrawPath>{DrawPath::Immediate, DrawPath::Buffered}) {
+            renderFrame(path);
+            (path == DrawPath::Buffered ? buffered : reference) = readSurface();
+        }
+        EXPECT_EQ(differingPixels(reference, buffered), 0u)
+            << what << ", " << threads << (threads == 1 ? " thread" : " threads") << " looking for hidden ones"
+            << (bufferedFirst ? ", buffered path first" : "");
         if (!buildings.empty()) {
             EXPECT_GT(paintedPixels(reference), 0u) << what << ": the view shows nothing";
         }
@@ -176,6 +192,28 @@ TEST_F(BufferedDrawing, CityLooksTheSameForEveryToggleAndView)
     ASSERT_EQ(buildings.size(), 36u);
     expectSameForEveryToggle("townhouse city");
     expectSameFromEveryView("townhouse city");
+
+    // However many bands of rows look for hidden components, a frame leaves
+    // out the same ones.
+    size_t hiddenSeen = 0;
+    for (const View& view : VIEWS) {
+        viewRotX = view.turnX;
+        viewRotY = view.turnY;
+        viewZoom = view.zoom;
+        std::vector<size_t> single;
+        for (int threads = 1; threads <= 4; ++threads) {
+            setHiddenSearchThreads(threads);
+            renderFrame(DrawPath::Buffered);
+            if (threads == 1)
+                single = hiddenInLastFrame();
+            else
+                EXPECT_EQ(hiddenInLastFrame(), single) << threads << " threads, turned " << view.turnX << ", "
+                                                       << view.turnY << ", zoom " << view.zoom;
+        }
+        hiddenSeen += single.size();
+    }
+    EXPECT_GT(hiddenSeen, 0u);
+    resetView();
 
     // The default view leaves much out, hides some, and groups the rest, so
     // the comparisons above went through all three.
@@ -311,9 +349,10 @@ TEST_F(GpuDrawing, GraphicsCardBuildingsLookTheSame)
             renderFrame(DrawPath::Immediate);
             const std::vector<unsigned char> reference = readSurface();
             renderFrame(DrawPath::Buffered);
-            EXPECT_EQ(differingPixels(reference, readSurface()), 0u)
-                << "key " << key << " turned " << view.turnX << ", " << view.turnY << ", zoom "
-                << view.zoom;
+            std::ostringstream where;
+            where << "key " << key << " turned " << view.turnX << ", " << view.turnY << ", zoom " << view.zoom;
+            EXPECT_EQ(differingPixels(reference, readSurface()), 0u) << where.str();
+            EXPECT_GT(paintedPixels(reference), 0u) << where.str() << ": the view shows nothing";
         }
     }
     resetView();

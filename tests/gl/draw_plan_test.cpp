@@ -257,20 +257,24 @@ TEST_F(ViewFrustumTest, PlanDoesNotDependOnHowManyThreadsCullHidden)
         group.end = placements.size();
         groups.push_back(group);
     }
-    glViewport(0, 0, 400, 200);  // tall enough for three bands of rows
+    glViewport(0, 0, 400, 256);  // tall enough for four bands of rows
     const ViewFrustum view = ViewFrustum::current(4);
     PlanOptions options;
     options.marginPixels = 4;
     options.depthOrders = options.cullHidden = options.batch = true;
     options.snapStep = 1.0 / 256;
-    DrawPlan single, several;
+    DrawPlan single;
     options.threads = 1;
     single.make(groups, placements, view, options);
-    options.threads = 3;
-    several.make(groups, placements, view, options);
     EXPECT_GT(single.hidden(), 0u);
-    EXPECT_EQ(single.hidden(), several.hidden());
-    EXPECT_EQ(single.batches(), several.batches());
+    EXPECT_EQ(single.hiddenComponents().size(), single.hidden());
+    for (int threads = 2; threads <= 4; ++threads) {
+        DrawPlan several;
+        options.threads = threads;
+        several.make(groups, placements, view, options);
+        EXPECT_EQ(single.hiddenComponents(), several.hiddenComponents()) << threads << " threads";
+        EXPECT_EQ(single.batches(), several.batches()) << threads << " threads";
+    }
 }
 
 TEST_F(ViewFrustumTest, GivesWindowPositionsOnlyInFrontOfTheNearPlane)
