@@ -1,5 +1,5 @@
 // Real clients read what `marrowick generate` writes: Khronos's glTF
-// validator finds no error in the .glb and the .gltf, and assimp imports
+// validator finds no error and no warning in the .glb and the .gltf, and assimp imports
 // the .glb and the .obj with the number of triangles and the bounding box
 // that the generated components make. The expectations are computed here,
 // from the components, apart from the exporter's own mesh code.
@@ -204,14 +204,14 @@ protected:
     }
 };
 
-TEST_P(ClientsTest, GltfValidatorFindsNoError)
+TEST_P(ClientsTest, GltfValidatorFindsNoErrorOrWarning)
 {
     for (const char* name : {"sample.glb", "sample.gltf"}) {
         const CommandRun report = run("node " + quoted(SOURCE_DIR "/tests/clients/validate_gltf.js") + " " +
                                quoted(VALIDATOR_DIR) + " " + quoted(generate(name)));
         std::printf("%s", report.output.c_str());
         EXPECT_EQ(report.status, 0) << report.output;
-        EXPECT_NE(report.output.find(": 0 errors,"), std::string::npos) << report.output;
+        EXPECT_NE(report.output.find(": 0 errors, 0 warnings,"), std::string::npos) << report.output;
     }
 }
 
