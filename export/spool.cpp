@@ -10,8 +10,10 @@
 
 Spool::~Spool()
 {
-    if (file)
+    if (file) {
+        forgetWriteFailure(file);
         std::fclose(file);
+    }
 }
 
 bool Spool::open(const std::string& path, std::string& error)
@@ -45,7 +47,7 @@ bool Spool::copyTo(std::FILE* out, const std::string& path, std::string& error)
 {
     errno = 0;
     if (std::fflush(file) != 0 || std::ferror(file) || std::fseek(file, 0, SEEK_SET) != 0) {
-        error = "cannot write " + path + ": " + (errno ? std::strerror(errno) : "write error");
+        error = "cannot write " + path + ": " + writeFailure(file, errno);
         return false;
     }
     std::vector<char> chunk(1 << 20);
@@ -53,8 +55,12 @@ bool Spool::copyTo(std::FILE* out, const std::string& path, std::string& error)
     while (left > 0) {
         const std::size_t want = left < chunk.size() ? static_cast<std::size_t>(left) : chunk.size();
         const std::size_t got = std::fread(chunk.data(), 1, want, file);
-        if (got != want || !writeBytes(out, chunk.data(), got)) {
-            error = "cannot write " + path + ": " + (errno ? std::strerror(errno) : "write error");
+        if (got != want) {
+            error = "cannot write " + path + ": " + writeFailure(file, errno);
+            return false;
+        }
+        if (!writeBytes(out, chunk.data(), got)) {
+            error = "cannot write " + path + ": " + writeFailure(out);
             return false;
         }
         left -= got;

@@ -6,8 +6,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
+
+// The reason of each open file's first failed write, by its stream.
+std::mutex failuresLock;
+std::map<const std::FILE*, int> failures;
 
 bool isFolder(const std::string& path)
 {
@@ -42,8 +48,10 @@ std::string stemOf(const std::string& path)
 StagedFiles::~StagedFiles()
 {
     for (Entry& entry : entries) {
-        if (entry.file)
+        if (entry.file) {
+            forgetWriteFailure(entry.file);
             std::fclose(entry.file);
+        }
         if (!entry.temporary.empty())
             std::remove(entry.temporary.c_str());
     }
@@ -86,12 +94,14 @@ bool StagedFiles::commit(std::string& error)
     bool written = true;
     for (Entry& entry : entries) {
         const bool failed = std::ferror(entry.file) != 0;
+        const std::string failure = writeFailure(entry.file);
+        forgetWriteFailure(entry.file);
         const long size = std::ftell(entry.file);
         errno = 0;
         const bool closed = std::fclose(entry.file) == 0;
         if ((failed || !closed) && written) {
-            // A write that failed earlier left its errno behind long ago.
-            error = "cannot write " + entry.path + ": " + (closed || errno == 0 ? "write error" : std::strerror(errno));
+            error = "cannot write " + entry.path + ": " +
+                    (failed || errno == 0 ? failure : std::string(std::strerror(errno)));
             written = false;
         }
         entry.file = nullptr;
@@ -111,5 +121,31 @@ bool StagedFiles::commit(std::string& error)
 
 bool writeBytes(std::FILE* file, const void* data, std::size_t size)
 {
-    return size == 0 || std::fwrite(data, 1, size, file) == size;
+    if (size == 0)
+        return true;
+    errno = 0;
+    if (std::fwrite(data, 1, size, file) == size)
+        return true;
+    const int reason = errno;
+    std::lock_guard<std::mutex> lock(failuresLock);
+    failures.emplace(file, reason);
+    return false;
+}
+
+std::string writeFailure(std::FILE* file, int fallback)
+{
+    int reason = fallback;
+    {
+        std::lock_guard<std::mutex> lock(failuresLock);
+        const auto found = failures.find(file);
+        if (found != failures.end() && found->second != 0)
+            reason = found->second;
+    }
+    return reason != 0 ? std::strerror(reason) : "write error";
+}
+
+void forgetWriteFailure(std::FILE* file)
+{
+    std::lock_guard<std::mutex> lock(failuresLock);
+    failures.erase(file);
 }

@@ -36,8 +36,17 @@ private:
     unsigned long long byteCount = 0;
 };
 
-// Whole-file helpers on a staged file.
+// Whole-file helpers on a staged file or a spool. A write that fails keeps
+// its reason for writeFailure: stdio remembers only that a write failed, and
+// errno has moved on by the time the failure is reported.
 bool writeBytes(std::FILE* file, const void* data, std::size_t size);
+// Why the first failed writeBytes to file failed ("File too large", "No
+// space left on device"); else the text of fallback, an errno, if not 0;
+// else "write error".
+std::string writeFailure(std::FILE* file, int fallback = 0);
+// Forgets file's failure; called before the file is closed, after which its
+// pointer may stand for another file.
+void forgetWriteFailure(std::FILE* file);
 
 // The folder part of a path ("" for a bare name) and the name without its
 // folder and its last extension ("city" for "out/city.glb").

@@ -51,21 +51,22 @@ for name in city.glb city.gltf city.obj; do
     rm -rf "$WORK/first" "$WORK/second"
 done
 
-# A write that fails halfway: the file size limit reached in the middle of
-# the city (SIGXFSZ ignored, so writes fail with EFBIG as on a full disk).
-# One line, status 1, and nothing left under any name, temporary ones too.
+# A write that fails halfway: the file size limit (in KiB) reached early in
+# the city or in its middle (SIGXFSZ ignored, so writes fail with EFBIG as
+# they fail with ENOSPC on a full disk). One line with the reason, status 1,
+# and nothing left under any name, temporary ones too.
 SMALL="$WORK/small"
 mkdir -p "$SMALL"
-for name in city.glb city.gltf city.obj; do
+for limit in 64 1024; do for name in city.glb city.gltf city.obj; do
     STATUS=0
-    (ulimit -f 1024 && trap '' XFSZ && exec timeout 60 "$PROGRAM" generate --seed 7 --city -o "$SMALL/$name" \
+    (ulimit -f "$limit" && trap '' XFSZ && exec timeout 60 "$PROGRAM" generate --seed 7 --city -o "$SMALL/$name" \
         grammars/townhouse.grammar) >"$WORK/out" 2>"$WORK/err" || STATUS=$?
     [ "$STATUS" = 1 ] || fail "-o $name past the size limit exits with $STATUS: $(cat "$WORK/err")"
-    [ "$(wc -l <"$WORK/err")" = 1 ] && grep -q "^marrowick: cannot write $SMALL/" "$WORK/err" ||
+    [ "$(wc -l <"$WORK/err")" = 1 ] && grep -qE "^marrowick: cannot write $SMALL/[a-z.]+: File too large$" "$WORK/err" ||
         fail "-o $name past the size limit says: $(cat "$WORK/err")"
     ! grep -q '^Exported ' "$WORK/out" || fail "-o $name past the size limit says it exported: $(cat "$WORK/out")"
     [ -z "$(ls -A "$SMALL")" ] || fail "-o $name past the size limit leaves files: $(ls -A "$SMALL")"
-done
+done; done
 
 run generate --help
 [ "$STATUS" = 0 ] || fail "generate --help exits with $STATUS"
