@@ -15,15 +15,19 @@
 namespace {
 
 const char WINDOW_USAGE[] =
-    "Usage: marrowick [--seed N] [--watch] [GRAMMAR] [toolkit options]\n"
+    "Usage: marrowick [--seed N] [--watch] [GRAMMAR] [--gallery WxH] [--weka JAR] [toolkit options]\n"
     "       marrowick generate [options] GRAMMAR   (see marrowick generate --help)\n"
     "       marrowick check GRAMMAR                (see marrowick check --help)\n"
+    "       marrowick learn [-o RULES] out.arff    (see marrowick learn --help)\n"
     "Grows 3-D buildings from a shape grammar and shows them in a window.\n"
     "\n"
     "Options:\n"
     "  --seed N     seed the random generator with N (0 to 4294967295) instead of the time\n"
     "  --watch      reload the grammar whenever its file is saved and generate again\n"
     "               (Tools > Reload on Save)\n"
+    "  --gallery WxH  buildings of a gallery (key a), W along x and H along z (default 3x3)\n"
+    "  --weka JAR   the Weka jar that Tools > Learn Rules runs (default: $MARROWICK_WEKA,\n"
+    "               else /usr/share/java/weka.jar)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "  GRAMMAR      grammar file loaded at start-up, as File > Load Grammar does\n"
@@ -34,11 +38,14 @@ const char WINDOW_USAGE[] =
     "  1 2 l   toggle textures, lights, outlines\n"
     "  r       reset the view               z       hold and move the mouse to zoom\n"
     "  n + -   start out.arff, add the shown building as good, as bad\n"
+    "  a       a gallery of buildings: click the ones you like\n"
+    "  b       label the gallery: liked ones good, the others bad, into out.arff\n"
     "  5       build the graphics-card shader\n"
     "  s g     building, city on the graphics card\n"
     "  8 9     benchmark the processor, the graphics card\n"
     "  q       reload the grammar\n"
-    "  Ctrl+L  load a grammar   Ctrl+R  load learned rules   Ctrl+E  export   Ctrl+Q  quit\n"
+    "  Ctrl+L  load a grammar   Ctrl+R  load learned rules   Ctrl+J  learn rules from out.arff\n"
+    "  Ctrl+E  export           Ctrl+Q  quit\n"
     "Drag with the left button to turn the view.\n";
 
 // Toolkit options that take a value (FOX 1.6's FXApp::init reads these
@@ -120,8 +127,11 @@ CommandLine usageError(const CLI::ParseError& error)
 
 constexpr int MAX_PICTURE_SIDE = 8192;  // within Mesa's largest pbuffer
 
-// "WxH" with both sides whole numbers from 1 to MAX_PICTURE_SIDE.
-bool parseSize(const std::string& text, int& width, int& height)
+// Buildings per side of a gallery: each must stay large enough to click.
+constexpr int MAX_GALLERY_SIDE = 20;
+
+// "WxH" with both sides whole numbers from 1 to max.
+bool parseSize(const std::string& text, int& width, int& height, int max = MAX_PICTURE_SIDE)
 {
     const std::size_t x = text.find_first_of("xX");
     const std::string sides[2] = {text.substr(0, x), x == std::string::npos ? "" : text.substr(x + 1)};
@@ -131,7 +141,7 @@ bool parseSize(const std::string& text, int& width, int& height)
             sides[k].find_first_not_of("0123456789") != std::string::npos)
             return false;
         values[k] = std::atoi(sides[k].c_str());
-        if (values[k] < 1 || values[k] > MAX_PICTURE_SIDE)
+        if (values[k] < 1 || values[k] > max)
             return false;
     }
     width = values[0];
@@ -260,6 +270,10 @@ CommandLine parseGenerate(std::vector<std::string> args)
     app.add_flag("--no-lights", noLights, "with --picture: draw it without lighting")->needs(pictureOption);
     app.add_flag("--no-lines", noLines, "with --picture: draw it without the red outlines")->needs(pictureOption);
     app.add_flag("--glow", picture.glow, "with --picture: draw it with the glow")->needs(pictureOption);
+    app.add_option("--rules", options.rules,
+                   "apply learned decision rules from FILE (the rule learner's listing or a\n"
+                   "rule file such as temp.txt), as the window does with the rules on")
+        ->type_name("FILE");
     app.add_flag("--stats", options.stats,
                  "then print which rules fired, as Tools > Rule Statistics does in the window");
     std::string grid, shard;
@@ -278,8 +292,8 @@ CommandLine parseGenerate(std::vector<std::string> args)
                  "print a line per lot: its indices, component count and a digest of its\n"
                  "components, to compare runs lot by lot");
     app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
-    app.footer("Exit status: 0 done; 1 the grammar cannot be loaded or a file cannot be written;\n"
-               "2 bad usage.");
+    app.footer("Exit status: 0 done; 1 the grammar or the rules cannot be loaded, or a file cannot\n"
+               "be written; 2 bad usage.");
 
     CommandLine exit;
     if (!parseArguments(app, std::move(args), exit))
@@ -351,6 +365,32 @@ CommandLine parseCheck(std::vector<std::string> args)
     return line;
 }
 
+CommandLine parseLearn(std::vector<std::string> args)
+{
+    CommandLine line;
+    line.command = Command::Learn;
+    LearnCommandOptions& options = line.learn;
+
+    CLI::App app("Runs the rule learner (JRip) on a learning file such as out.arff, without a\n"
+                 "window, and writes the rules it prints; the window's File > Load Rules and\n"
+                 "`generate --rules` read them.",
+                 "marrowick learn");
+    app.set_help_flag("--help", "print this help and exit");
+    app.add_option("--weka", options.jar,
+                   "the Weka jar to run (default: $MARROWICK_WEKA, else /usr/share/java/weka.jar)")
+        ->type_name("JAR");
+    app.add_option("-o,--output", options.output, "write the listing to RULES instead of standard output")
+        ->type_name("RULES");
+    app.add_option("ARFF", options.data, "the learning file")->required()->type_name("");
+    app.footer("Exit status: 0 done; 1 the learner cannot run or fails, or RULES cannot be written;\n"
+               "2 bad usage.");
+
+    CommandLine exit;
+    if (!parseArguments(app, std::move(args), exit))
+        return exit;
+    return line;
+}
+
 struct Subcommand {
     const char* name;
     CommandLine (*parse)(std::vector<std::string> args);  // the arguments after the name
@@ -359,6 +399,7 @@ struct Subcommand {
 const Subcommand SUBCOMMANDS[] = {
     {"generate", parseGenerate},
     {"check", parseCheck},
+    {"learn", parseLearn},
 };
 
 // --- The window ---------------------------------------------------------
@@ -398,6 +439,9 @@ CommandLine parseWindow(int argc, char** argv)
     app.add_flag("--help", help);
     app.add_flag("--version", version);
     app.add_flag("--watch", options.watch);
+    std::string galleryText;
+    CLI::Option* galleryOption = app.add_option("--gallery", galleryText);
+    app.add_option("--weka", options.weka);
     SeedText seed;
     seed.addTo(app);
     CLI::Option* grammar = app.add_option("GRAMMAR", options.grammar);
@@ -418,6 +462,11 @@ CommandLine parseWindow(int argc, char** argv)
     }
     if (!seed.read(options.seed))
         return exitWith(USAGE_ERROR);
+    if (galleryOption->count() > 0 && !parseSize(galleryText, options.galleryWidth, options.galleryHeight, MAX_GALLERY_SIDE)) {
+        std::fprintf(stderr, "marrowick: --gallery needs WxH, both from 1 to %d, not '%s'\n", MAX_GALLERY_SIDE,
+                     galleryText.c_str());
+        return exitWith(USAGE_ERROR);
+    }
     options.grammarGiven = grammar->count() > 0;
     return line;
 }

@@ -3,6 +3,7 @@
 // A subcommand, named as the first argument, runs without a window:
 //   marrowick generate [options] GRAMMAR
 //   marrowick check GRAMMAR
+//   marrowick learn [--weka JAR] [-o RULES] out.arff
 // A new subcommand adds its options struct, a Command and a row to the
 // subcommand table of command_line.cpp.
 #pragma once
@@ -18,7 +19,10 @@ struct SeedOption {
 
 struct WindowOptions {
     SeedOption seed;
+    int galleryWidth = 3;            // buildings of a gallery along x (key 'a')
+    int galleryHeight = 3;           // along z
     bool watch = false;              // Reload on Save from the start
+    std::string weka;                // the learner's jar for Learn Rules; empty for wekaJar()'s choice
     bool grammarGiven = false;
     std::string grammar;             // loaded at start-up; valid when grammarGiven
     std::vector<char*> toolkitArgs;  // program name, the toolkit's options, then a null
@@ -53,7 +57,14 @@ struct GenerateOptions {
     std::string output;     // file to write; its extension names the format; empty for none
     PictureOptions picture;
     bool stats = false;     // print the rule statistics of the generation
+    std::string rules;      // decision rules to apply (a learner listing or a rule file); empty for none
     std::string grammar;
+};
+
+struct LearnCommandOptions {
+    std::string jar;     // the learner's jar; empty for wekaJar()'s choice
+    std::string output;  // the listing's file; empty for standard output
+    std::string data;    // the learning file
 };
 
 struct CheckCommandOptions {
@@ -65,6 +76,7 @@ enum class Command {
     Window,
     Generate,
     Check,
+    Learn,
 };
 
 struct CommandLine {
@@ -73,6 +85,7 @@ struct CommandLine {
     WindowOptions window;
     GenerateOptions generate;
     CheckCommandOptions check;
+    LearnCommandOptions learn;
 };
 
 // Parses argv; help, version and usage errors are printed here (errors as

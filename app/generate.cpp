@@ -14,10 +14,14 @@
 #include "engine/rule_statistics.h"
 #include "grammar/loader.h"
 #include "render/picture.h"
+#include "rules/decision_rules.h"
+#include "rules/rule_conversion.h"
+#include "rules/rule_learner.h"
 
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +72,7 @@ private:
     CityGrid grid;
 };
 
+// One line on standard error: why the run stops.
 int cannotWrite(const std::string& error)
 {
     std::fprintf(stderr, "marrowick: %s\n", error.c_str());
@@ -112,6 +117,14 @@ int runGenerate(const GenerateOptions& options)
     fillOperationTable();
     if (!loadGrammar(options.grammar, false))
         return FAILED;
+    if (!options.rules.empty()) {
+        std::vector<DecisionRule> rules;
+        std::string problem;
+        if (!readRulesFile(options.rules, rules, problem))
+            return cannotWrite(problem);
+        decisionRules = std::move(rules);
+        toggleDecisionRules();
+    }
 
     std::string error;
     std::unique_ptr<SceneWriter> writer;
@@ -173,4 +186,38 @@ int runGenerate(const GenerateOptions& options)
     if (options.stats && status == 0)
         printRuleStatistics(statistics);
     return status;
+}
+
+// The listing goes whole to its file, or not at all: written beside it first.
+int runLearn(const LearnCommandOptions& options)
+{
+    LearnerRun run;
+    LearningData data;
+    std::string problem, listing;
+    if (!readLearningData(options.data, data, problem) || !run.start(wekaJar(options.jar), options.data, problem))
+        return cannotWrite(problem);
+    run.wait();
+    if (!run.result(listing, problem))
+        return cannotWrite(problem);
+    std::vector<DecisionRule> rules;
+    std::istringstream in(listing);
+    std::string ruleText;
+    if (convertListing(in, ruleText) != ConversionResult::Converted)
+        return cannotWrite("the rule learner printed no rules: " + listing.substr(0, listing.find('\n')));
+    if (options.output.empty()) {
+        std::fputs(listing.c_str(), stdout);
+        return 0;
+    }
+    StagedFiles files;
+    std::FILE* file = files.open(options.output, problem);
+    if (!file)
+        return cannotWrite(problem);
+    writeBytes(file, listing.data(), listing.size());
+    if (!files.commit(problem))
+        return cannotWrite(problem);
+    std::istringstream ruleIn(ruleText);
+    readDecisionRules(ruleIn, rules);
+    std::printf("Learned %zu %s from %ld rows (%ld buildings) into %s\n", rules.size(),
+                rules.size() == 1 ? "rule" : "rules", data.rows(), data.buildings, options.output.c_str());
+    return 0;
 }

@@ -7,3 +7,8 @@
 // Returns the exit status: 0 done, 1 the grammar did not load or a file
 // (the output, the picture) could not be written.
 int runGenerate(const GenerateOptions& options);
+
+// `marrowick learn`: the rule learner on a learning file, its listing to
+// standard output or to a file. Returns 0 done, 1 with one line on standard
+// error when the learner cannot run, fails, or the file cannot be written.
+int runLearn(const LearnCommandOptions& options);

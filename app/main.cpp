@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 
 #include "engine/console.h"
+#include "engine/gallery.h"
 #include "engine/operations.h"
 #include "engine/random.h"
 
@@ -17,6 +18,9 @@ int runWindow(WindowOptions& options)
     seedRandom(options.seed.given ? options.seed.value : static_cast<unsigned>(std::time(nullptr)));
     fillOperationTable();
     installAuthoringTools();
+    gallery.width = options.galleryWidth;
+    gallery.height = options.galleryHeight;
+    setLearnerJar(options.weka);
 
     FXApp application("Marrowick", "Quillane");
     int toolkitArgc = static_cast<int>(options.toolkitArgs.size()) - 1;
@@ -27,7 +31,9 @@ int runWindow(WindowOptions& options)
         openGrammar(options.grammar);
     if (options.watch)
         switchReloadOnSave(true);
-    return application.run();
+    const int status = application.run();
+    stopLearning();
+    return status;
 }
 
 }  // namespace
@@ -40,6 +46,7 @@ int main(int argc, char** argv)
     case Command::Window: return runWindow(line.window);
     case Command::Generate: return runGenerate(line.generate);
     case Command::Check: return runCheck(line.check);
+    case Command::Learn: return runLearn(line.learn);
     case Command::Exit: break;
     }
     return line.exitStatus;

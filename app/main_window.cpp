@@ -4,6 +4,7 @@
 #include "engine/commands.h"
 #include "engine/grammar_watch.h"
 #include "engine/engine_state.h"
+#include "engine/learning_export.h"
 #include "engine/view_state.h"
 #include "export/scene_writer.h"
 #include "gpu/feedback.h"
@@ -11,14 +12,24 @@
 #include "render/scene.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"
+#include "rules/rule_learner.h"
+#include "engine/gallery.h"
+
+#include <GL/glu.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr FXuint FIRST_FRAME_DELAY = 10;  // ms from create() to the first frame
 constexpr FXuint FRAME_INTERVAL = 30;     // ms from the start of one frame to the next
 constexpr FXuint SHORTEST_PAUSE = 1;      // ms from the end of one frame to the next, at the least
+constexpr int CLICK_SLOP = 3;             // pixels the pointer may move between press and release of a click
+
+// Tools > Learn Rules: the run in progress, polled every frame.
+LearnerRun learner;
+std::string learnerJar = wekaJar();
 
 // Give the button that sent a toggle its other label. The current text
 // decides, not the flag: keys '1', '2' and 'l' flip flags without touching the
@@ -90,6 +101,16 @@ void exportShown(const std::string& path)
         std::printf("Not exported: %s\n", result.error.c_str());
 }
 
+void setLearnerJar(const std::string& jar)
+{
+    learnerJar = wekaJar(jar);
+}
+
+void stopLearning()
+{
+    learner.stop();
+}
+
 // clang-format off
 FXDEFMAP(MainWindow) MainWindowMap[] = {
     //________Message_Type_____________ID________________________________Message_Handler_________
@@ -122,6 +143,9 @@ FXDEFMAP(MainWindow) MainWindowMap[] = {
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_RELOAD_ON_SAVE,    MainWindow::onCmdReloadOnSave),
     FXMAPFUNC(SEL_UPDATE,              MainWindow::ID_RELOAD_ON_SAVE,    MainWindow::onUpdReloadOnSave),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_RULE_STATISTICS,   MainWindow::onCmdRuleStatistics),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GENERATE_GALLERY,  MainWindow::onCmdGenerateGallery),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LABEL_GALLERY,     MainWindow::onCmdLabelGallery),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LEARN_RULES,       MainWindow::onCmdLearnRules),
 };
 // clang-format on
 
@@ -136,6 +160,7 @@ MainWindow::MainWindow(FXApp* app)
     glVisual = new FXGLVisual(app, VISUAL_DOUBLEBUFFER);
     canvas = new FXGLCanvas(this, glVisual, this, ID_CANVAS, LAYOUT_FILL_X | LAYOUT_FILL_Y);
     leftButtonDown = false;
+    pressX = pressY = 0;
     redrawDue = true;
 }
 
@@ -181,9 +206,11 @@ void MainWindow::buildControlPanel()
     new PanelButton(matrix, "Turn On Glow", this, ID_GLOW);
     new PanelButton(matrix, "Generate Building", this, ID_GENERATE_BUILDING);
     new PanelButton(matrix, "Generate City", this, ID_GENERATE_CITY);
-    new PanelButton(matrix, "Turn On Decision Rules", this, ID_DECISION_RULES);
+    decisionRulesButton = new PanelButton(matrix, "Turn On Decision Rules", this, ID_DECISION_RULES);
     new PanelButton(matrix, "Generate Prog", this, ID_GENERATE_PROG);
     new PanelButton(matrix, "Disable Learning", this, ID_LEARNING);
+    new PanelButton(matrix, "Generate Gallery", this, ID_GENERATE_GALLERY);
+    new PanelButton(matrix, "Label Gallery", this, ID_LABEL_GALLERY);
 }
 
 // Quit ends the program, as closing the window through its frame does.
@@ -201,6 +228,7 @@ void MainWindow::buildMenus()
     toolsMenu = new FXMenuPane(this);
     new FXMenuCheck(toolsMenu, "&Reload on Save", this, ID_RELOAD_ON_SAVE);
     new FXMenuCommand(toolsMenu, "Rule &Statistics", nullptr, this, ID_RULE_STATISTICS);
+    new FXMenuCommand(toolsMenu, "&Learn Rules\tCtl-J", nullptr, this, ID_LEARN_RULES);
 
     helpMenu = new FXMenuPane(this);
     new FXMenuCommand(helpMenu, "&About...", nullptr, this, ID_ABOUT);
@@ -269,17 +297,44 @@ long MainWindow::onCanvasConfigure(FXObject*, FXSelector, void*)
 }
 
 // Clicking the canvas gives it the keyboard focus, so command keys reach it.
-long MainWindow::onCanvasLeftPress(FXObject*, FXSelector, void*)
+long MainWindow::onCanvasLeftPress(FXObject*, FXSelector, void* ptr)
 {
+    const FXEvent* event = static_cast<const FXEvent*>(ptr);
     canvas->setFocus();
     leftButtonDown = true;
+    pressX = event->win_x;
+    pressY = event->win_y;
     return 1;
 }
 
-long MainWindow::onCanvasLeftRelease(FXObject*, FXSelector, void*)
+// A click (the pointer stayed where it went down) on a gallery likes or
+// unlikes the building under it; a drag only turns the view.
+long MainWindow::onCanvasLeftRelease(FXObject*, FXSelector, void* ptr)
 {
+    const FXEvent* event = static_cast<const FXEvent*>(ptr);
     leftButtonDown = false;
+    if (gallery.shown && std::abs(event->win_x - pressX) <= CLICK_SLOP && std::abs(event->win_y - pressY) <= CLICK_SLOP)
+        pickGalleryBuilding(event->win_x, event->win_y);
     return 1;
+}
+
+// The ray under canvas pixel (x, y), through the matrices the frame draws with.
+void MainWindow::pickGalleryBuilding(int x, int y)
+{
+    canvas->makeCurrent();
+    setProjection();
+    setCamera();
+    GLdouble modelView[16], projection[16];
+    GLint viewport[4] = {0, 0, canvas->getWidth(), canvas->getHeight()};
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    const double windowY = canvas->getHeight() - 1 - y;
+    double nearPoint[3], farPoint[3];
+    if (gluUnProject(x, windowY, 0, modelView, projection, viewport, &nearPoint[0], &nearPoint[1], &nearPoint[2]) &&
+        gluUnProject(x, windowY, 1, modelView, projection, viewport, &farPoint[0], &farPoint[1], &farPoint[2])) {
+        const double direction[3] = {farPoint[0] - nearPoint[0], farPoint[1] - nearPoint[1], farPoint[2] - nearPoint[2]};
+        toggleLiked(pickBuilding(gallery.boxes, nearPoint, direction));
+    }
 }
 
 // Middle and right buttons do nothing but give the canvas the focus, as any click does.
@@ -355,6 +410,8 @@ long MainWindow::onFrame(FXObject*, FXSelector, void*)
 {
     const unsigned start = tickCount();
     pollGrammarFile(start);
+    if (learner.running() && learner.poll() && endLearning(learner))
+        decisionRulesButton->setText("Turn Off Decision Rules");
     const FrameState state = currentFrameState();
     if (redrawDue || state != shownState) {
         canvas->makeCurrent();
@@ -454,5 +511,24 @@ long MainWindow::onUpdReloadOnSave(FXObject* sender, FXSelector, void*)
 long MainWindow::onCmdRuleStatistics(FXObject*, FXSelector, void*)
 {
     showRuleStatistics();
+    return 1;
+}
+
+long MainWindow::onCmdGenerateGallery(FXObject*, FXSelector, void*)
+{
+    keyCommand('a', 0, 0);
+    return 1;
+}
+
+long MainWindow::onCmdLabelGallery(FXObject*, FXSelector, void*)
+{
+    keyCommand('b', 0, 0);
+    return 1;
+}
+
+// The learner runs in a child process; each frame looks whether it is done.
+long MainWindow::onCmdLearnRules(FXObject*, FXSelector, void*)
+{
+    beginLearning(learner, learnerJar, LEARNING_FILE);
     return 1;
 }

@@ -17,6 +17,12 @@ void openGrammar(const std::string& path);
 // say on the console what was written or why nothing was.
 void exportShown(const std::string& path);
 
+// The Weka jar that Tools > Learn Rules runs: wekaJar(jar) (rules/rule_learner.h).
+void setLearnerJar(const std::string& jar);
+
+// Ends a learner still running; called when the program ends.
+void stopLearning();
+
 class MainWindow : public FXMainWindow {
     FXDECLARE(MainWindow)
 
@@ -38,6 +44,8 @@ private:
     FXGLVisual* glVisual;            // double-buffered; ours to delete
     FXApp* application;              // for the redraw timer
     bool leftButtonDown;             // left button held over the canvas
+    int pressX, pressY;              // where it went down, in canvas pixels; valid while held
+    FXButton* decisionRulesButton;   // relabelled when Learn Rules turns the rules on
     // The canvas shows the picture of shownState unless redrawDue: it lost
     // its content (uncovered, resized), or was drawn on by others (Generate
     // Prog), or a command key may have changed more than the state holds.
@@ -49,6 +57,7 @@ private:
 
     void buildControlPanel();
     void buildMenus();
+    void pickGalleryBuilding(int x, int y);
 
 public:
     enum {
@@ -70,6 +79,9 @@ public:
         ID_EXPORT,
         ID_RELOAD_ON_SAVE,
         ID_RULE_STATISTICS,
+        ID_GENERATE_GALLERY,
+        ID_LABEL_GALLERY,
+        ID_LEARN_RULES,
         ID_LAST
     };
 
@@ -99,6 +111,9 @@ public:
     long onCmdReloadOnSave(FXObject*, FXSelector, void*);
     long onUpdReloadOnSave(FXObject*, FXSelector, void*);
     long onCmdRuleStatistics(FXObject*, FXSelector, void*);
+    long onCmdGenerateGallery(FXObject*, FXSelector, void*);
+    long onCmdLabelGallery(FXObject*, FXSelector, void*);
+    long onCmdLearnRules(FXObject*, FXSelector, void*);
 
     explicit MainWindow(FXApp* application);
     virtual void create();

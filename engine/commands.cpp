@@ -3,6 +3,7 @@
 #include "engine/city.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
+#include "engine/gallery.h"
 #include "engine/learning_export.h"
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
@@ -31,10 +32,15 @@ unsigned tickCount()
 void beginGeneration(GenerationKind kind, bool onProcessor, long lots)
 {
     lastGeneration = GenerationRecord{kind, currentSeed()};
+    gallery.shown = false;
+    gallery.liked.clear();
+    gallery.boxes.clear();
+    unframeView();
     if (ruleStatistics) {
         ruleStatistics->start(loadedGrammar, grammarFileName,
-                              kind == CITY_GENERATION ? "city of " + std::to_string(lots) + " lots"
-                                                      : "building");
+                              kind == CITY_GENERATION      ? "city of " + std::to_string(lots) + " lots"
+                              : kind == GALLERY_GENERATION ? "gallery of " + std::to_string(lots) + " buildings"
+                                                           : "building");
         ruleStatistics->onProcessor = onProcessor;
     }
 }
@@ -46,6 +52,8 @@ void regenerate()
     seedRandom(lastGeneration.seed);
     if (lastGeneration.kind == CITY_GENERATION)
         generateCity();
+    else if (lastGeneration.kind == GALLERY_GENERATION)
+        generateGallery();
     else
         generateBuilding();
 }
@@ -62,23 +70,28 @@ void generateBuilding()
               << " ms\n";
 }
 
-// Buildings are i-major. Every press draws a new city seed; each lot is made
+// Buildings are i-major. Every call draws a new city seed; each lot is made
 // from it and (i, j) alone (engine/city.h).
+unsigned long deriveCityLots(const CityGrid& grid)
+{
+    buildings.reserve(grid.lots());
+    CityDerivation city(loadedGrammar, drawCitySeed());
+    unsigned long total = 0;
+    for (long index = 0; index < grid.lots(); ++index) {
+        buildings.push_back(city.lot(grid.i(index), grid.j(index)));
+        total += buildings.back().components.size();
+    }
+    return total;
+}
+
 void generateCity()
 {
     beginGeneration(CITY_GENERATION);
     buildings.clear();
     std::cout << "Generating city...\n";
     const unsigned start = tickCount();
-    const CityGrid grid{cityGridSize, cityGridSize};
-    buildings.reserve(grid.lots());
-    CityDerivation city(loadedGrammar, drawCitySeed());
-    for (long index = 0; index < grid.lots(); ++index)
-        buildings.push_back(city.lot(grid.i(index), grid.j(index)));
+    const unsigned long total = deriveCityLots(CityGrid{cityGridSize, cityGridSize});
     const unsigned elapsed = tickCount() - start;
-    unsigned long total = 0;
-    for (const Building& building : buildings)
-        total += building.components.size();
     std::cout << "Generated " << total << " components in " << elapsed << "\n";
 }
 
@@ -115,6 +128,8 @@ void keyCommand(char key, int, int)
     case 'n': startLearningFile(); break;
     case '+': labelBuilding('+'); break;
     case '-': labelBuilding('-'); break;
+    case 'a': generateGallery(); break;
+    case 'b': labelGallery(); break;
     case '8': benchmarkKey(key); break;
     default:
         // '5', 's', 'g' and '9' (graphics card) are installed by the application.

@@ -25,9 +25,14 @@ void installKeyHandler(char key, KeyHandler handler);
 void generateBuilding();  // key ' '
 void generateCity();      // key 'c'
 
+// The lots of a city of the grid's size appended to buildings, as key 'c'
+// makes them (a new city seed from the generator); their component count.
+struct CityGrid;
+unsigned long deriveCityLots(const CityGrid& grid);
+
 // What the last generation command showed, and the seed it started from, so
 // that it can be made again with another grammar and the same draws.
-enum GenerationKind { NO_GENERATION, BUILDING_GENERATION, CITY_GENERATION };
+enum GenerationKind { NO_GENERATION, BUILDING_GENERATION, CITY_GENERATION, GALLERY_GENERATION };
 struct GenerationRecord {
     GenerationKind kind = NO_GENERATION;
     unsigned seed = 0;  // currentSeed() when it started
@@ -35,9 +40,9 @@ struct GenerationRecord {
 extern GenerationRecord lastGeneration;
 
 // Called by every generation command as it starts: records it, and restarts
-// the rule statistics when they are kept. onProcessor false: a graphics-card
-// run, which the statistics cannot follow. lots: of a city, as the
-// statistics name it.
+// the rule statistics when they are kept, and takes down a gallery shown
+// before. onProcessor false: a graphics-card run, which the statistics cannot
+// follow. lots: of a city or gallery, as the statistics name it.
 void beginGeneration(GenerationKind kind, bool onProcessor = true, long lots = cityGridSize * cityGridSize);
 
 // The last building or city again, from the seed it started with; nothing

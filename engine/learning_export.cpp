@@ -1,8 +1,10 @@
 #include "engine/learning_export.h"
 
 #include "engine/engine_state.h"
+#include "engine/gallery.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,18 +13,26 @@
 #include <iostream>
 #include <sstream>
 
-void startLearningFile(const std::string& path)
+static std::string header()
 {
-    std::ofstream out(path, std::ios::trunc);
-    if (!out) {
-        std::cout << "Cannot create " << path << "\n";
-        return;
-    }
+    std::ostringstream out;
     out << "@relation buildings\n";
     for (int i = 0; i < attributeCount; ++i)
         out << "@attribute att" << i << " real\n";
     out << "@attribute class {+,-}\n";
     out << "@data\n";
+    return out.str();
+}
+
+void startLearningFile(const std::string& path)
+{
+    std::ofstream out(path, std::ios::trunc);
+    if (!out || !(out << header()) || !out.flush()) {
+        std::cout << "Cannot create " << path << "\n";
+        return;
+    }
+    std::cout << "Started " << path << " with " << attributeCount
+              << (attributeCount == 1 ? " attribute" : " attributes") << "\n";
 }
 
 static bool writeWhole(int fd, const std::string& text)
@@ -39,41 +49,73 @@ static bool writeWhole(int fd, const std::string& text)
     return true;
 }
 
-void labelBuilding(char classLabel, const std::string& path)
+LabelWriter::LabelWriter(const std::string& path, bool writeHeader)
+    : path(path), fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)), written(fd >= 0)
 {
-    if (buildings.size() != 1)
-        return;
-    // One write per row on a file opened for appending: a row reaches the
-    // file whole or not at all, even when the program is killed mid-label.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::cout << "Cannot write " << path << ": the labels were not saved\n";
-        return;
-    }
-    int notFinite = 0;
-    bool written = true;
-    std::ostringstream row;
-    for (const BuildingComponent& component : buildings[0].components) {
-        row.str("");
+    struct stat info;
+    if (written && writeHeader && ::fstat(fd, &info) == 0 && info.st_size == 0)
+        written = writeWhole(fd, header());
+}
+
+LabelWriter::~LabelWriter()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+long LabelWriter::add(const Building& building, char classLabel)
+{
+    std::ostringstream rows;
+    rows << "% building\n";
+    for (const BuildingComponent& component : building.components) {
         for (int i = 0; i < attributeCount; ++i) {
             if (component.attributes.missing(i)) {
-                row << "?,";
+                rows << "?,";
             } else if (!std::isfinite(component.attributes[i])) {
                 // The learner cannot read inf or nan: one such draw would
                 // spoil the whole file.
-                row << "?,";
+                rows << "?,";
                 ++notFinite;
             } else {
-                row << component.attributes[i] << ',';
+                rows << component.attributes[i] << ',';
             }
         }
-        row << classLabel << '\n';
-        written = written && writeWhole(fd, row.str());
+        rows << classLabel << '\n';
     }
-    ::close(fd);
+    written = written && writeWhole(fd, rows.str());
+    return static_cast<long>(building.components.size());
+}
+
+bool LabelWriter::finish()
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
     if (!written)
         std::cout << "Cannot write " << path << ": the labels were not saved\n";
     if (notFinite > 0)
         std::cout << notFinite << " drawn values are not finite numbers: written to " << path
                   << " as missing (?)\n";
+    return written;
+}
+
+void labelBuilding(char classLabel, const std::string& path)
+{
+    if (gallery.shown) {
+        std::cout << "Not labelled: a gallery is shown; click the buildings you like, then Label Gallery (key b)\n";
+        return;
+    }
+    if (buildings.size() != 1) {
+        if (buildings.empty())
+            std::cout << "Not labelled: no building is shown\n";
+        else
+            std::cout << "Not labelled: a city of " << buildings.size()
+                      << " buildings is shown; label one building (space) or a gallery (key a)\n";
+        return;
+    }
+    LabelWriter writer(path, false);
+    const long rows = writer.add(buildings[0], classLabel);
+    if (writer.finish())
+        std::cout << rows << (rows == 1 ? " row" : " rows") << " labelled " << (classLabel == '+' ? "good" : "bad")
+                  << " in " << path << "\n";
 }

@@ -1,21 +1,53 @@
-// The learner data file: the components of the shown building as rows of
+// The learner data file: the components of labelled buildings as rows of
 // their attribute slots, labelled good ('+') or bad ('-').
 //
 // "out.arff" layout: "@relation buildings", one "@attribute attI real" per
 // attribute site numbered so far (attributeCount), "@attribute class {+,-}",
-// "@data", then rows "v0,v1,...,class" where a missing slot, or a draw that
-// is not a finite number (the learner cannot read inf or nan), is "?".
+// "@data", then for each labelled building the comment "% building" and its
+// rows "v0,v1,...,class", where a missing slot, or a draw that is not a
+// finite number (the learner cannot read inf or nan), is "?". The learner
+// skips the comments; they tell how many buildings the rows came from.
 #pragma once
+
+#include "engine/component.h"
 
 #include <string>
 
 constexpr const char* LEARNING_FILE = "out.arff";
 
-// Key 'n': create (or truncate) the file and write the header. A file that
-// cannot be written is reported in one line (the labels would be lost).
+// Key 'n': create (or truncate) the file, write the header and say so. A
+// file that cannot be written is reported in one line (the labels would be
+// lost).
 void startLearningFile(const std::string& path = LEARNING_FILE);
 
 // Keys '+' and '-': append one row per component of the shown building, in
-// the order the derivation finished them. Does nothing unless exactly one
-// building is shown. A slot the component lacks is written as missing.
+// the order the derivation finished them, and say how many. Refused with one
+// line unless exactly one building is shown and it is not a gallery. A slot
+// the component lacks is written as missing.
 void labelBuilding(char classLabel, const std::string& path = LEARNING_FILE);
+
+// Labelled buildings appended to the learning file, each building in one
+// write, so that it reaches the file whole or not at all, even when the
+// program is killed mid-label.
+class LabelWriter {
+public:
+    // Opens path for appending; with writeHeader, an empty or missing file
+    // gets the header first.
+    LabelWriter(const std::string& path, bool writeHeader);
+    ~LabelWriter();
+    LabelWriter(const LabelWriter&) = delete;
+    LabelWriter& operator=(const LabelWriter&) = delete;
+
+    // Appends the building's comment and rows; returns its row count.
+    long add(const Building& building, char classLabel);
+
+    // Closes the file; false after printing the line that says the labels
+    // were not saved. Also says how many drawn values were not finite.
+    bool finish();
+
+private:
+    std::string path;
+    int fd;
+    bool written;
+    int notFinite = 0;
+};

@@ -19,3 +19,13 @@ void dragView(int x, int y);  // left button held
 void moveView(int x, int y);  // left button up
 
 void resetView();  // key 'r'
+
+// Where the view is centred, how much it scales and how far it tilts the
+// scene towards the eye, within the navigation: the origin at scale 1 and no
+// tilt, except for a gallery, which is framed to fill the view and seen more
+// from above, so that a tall building hides no part of the one behind it.
+extern float frameCentre[3];
+extern float frameScale;
+extern float frameTilt;  // degrees about x
+void frameView(const float bounds[6]);  // min x, y, z, then max x, y, z
+void unframeView();

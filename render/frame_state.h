@@ -8,6 +8,8 @@
 struct FrameState {
     std::uint64_t buildings = 0;  // digestBuildings()
     float viewRotX = 0, viewRotY = 0, viewZoom = 0;
+    float frameCentre[3] = {0, 0, 0}, frameScale = 1, frameTilt = 0;
+    std::uint64_t likedMarks = 0;  // which gallery buildings are liked
     bool texturesOn = false, lightsOn = false, linesOn = false, glowOn = false;
     int viewportWidth = 0, viewportHeight = 0;
 

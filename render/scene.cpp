@@ -1,6 +1,7 @@
 #include "render/scene.h"
 
 #include "engine/engine_state.h"
+#include "engine/gallery.h"
 #include "engine/view_state.h"
 #include "render/component_passes.h"
 #include "render/gl_wrappers.h"
@@ -101,16 +102,7 @@ void drawScene(DrawPath path)
 
     setProjection();
 
-    // The light is placed right after the camera, so it stays at the eye in
-    // the world whatever the navigation does.
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(EYE[0], EYE[1], EYE[2], 0, 0, 0, 0, 1, 0);
-    setupLight();
-
-    glRotatef(viewRotX, 1, 0, 0);
-    glRotatef(viewRotY, 0, 1, 0);
-    glScalef(viewZoom + 1, viewZoom + 1, viewZoom + 1);
+    setCamera();
 
     if (lightsOn)
         glEnable(GL_LIGHTING);
@@ -122,6 +114,51 @@ void drawScene(DrawPath path)
         glDisable(GL_TEXTURE_2D);
 
     drawBuildings(path);
+    drawLikedMarks();
+}
+
+void setCamera()
+{
+    // The light is placed right after the camera, so it stays at the eye in
+    // the world whatever the navigation does.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(EYE[0], EYE[1], EYE[2], 0, 0, 0, 0, 1, 0);
+    setupLight();
+
+    glRotatef(viewRotX, 1, 0, 0);
+    glRotatef(viewRotY, 0, 1, 0);
+    glScalef(viewZoom + 1, viewZoom + 1, viewZoom + 1);
+    glRotatef(frameTilt, 1, 0, 0);
+    glScalef(frameScale, frameScale, frameScale);
+    glTranslatef(-frameCentre[0], -frameCentre[1], -frameCentre[2]);
+}
+
+// A green plate under each liked building of a gallery, a little wider than
+// its footprint and just below the ground, so that it shows as a border.
+void drawLikedMarks()
+{
+    if (!gallery.shown)
+        return;
+    constexpr float MARGIN = 2.5f, BELOW = 0.3f;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE);
+    glColor3f(0.1f, 0.85f, 0.2f);
+    for (size_t k = 0; k < gallery.boxes.size() && k < gallery.liked.size(); ++k) {
+        if (!gallery.liked[k])
+            continue;
+        const float* b = gallery.boxes[k].data();
+        const float y = b[1] - BELOW;
+        glBegin(GL_QUADS);
+        glVertex3f(b[0] - MARGIN, y, b[2] - MARGIN);
+        glVertex3f(b[0] - MARGIN, y, b[5] + MARGIN);
+        glVertex3f(b[3] + MARGIN, y, b[5] + MARGIN);
+        glVertex3f(b[3] + MARGIN, y, b[2] - MARGIN);
+        glEnd();
+    }
+    glPopAttrib();
 }
 
 void drawBuildings(DrawPath path)

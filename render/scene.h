@@ -34,6 +34,11 @@ void renderFrame(DrawPath path = DrawPath::Buffered);
 void setProjection();
 void drawScene(DrawPath path = DrawPath::Buffered);  // clear, camera, light, navigation, flags, buildings
 void drawBuildings(DrawPath path = DrawPath::Buffered);  // every building of the global list, in order
+// The model-view matrix of the frame: camera, light, navigation and the
+// view's frame (engine/view_state.h). Picking a building under the pointer
+// uses it as the frame does.
+void setCamera();
+void drawLikedMarks();  // the liked buildings of a gallery; never exported
 // One list drawn as one building, under whatever matrices are in force
 // (the progressive derivation draws between its own clear and swap).
 void drawComponentList(const std::vector<BuildingComponent>& components);

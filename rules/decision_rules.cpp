@@ -283,3 +283,28 @@ void toggleDecisionRules()
     if (decisionRulesEnabled)
         std::cout << decisionRulesSummary(decisionRules) << "\n";
 }
+
+std::vector<std::string> rulesInWords(const std::vector<DecisionRule>& rules)
+{
+    static const char* const WORDS[] = {"at least", "at most", "exactly", "above", "below"};
+    std::vector<std::string> lines;
+    for (size_t r = 0; r < rules.size(); ++r) {
+        const char* label = rules[r].classLabel == '+' ? "good" : "bad";
+        if (r + 1 == rules.size()) {
+            lines.push_back(std::string(r == 0 ? "every building is " : "otherwise ") + label);
+            break;
+        }
+        std::ostringstream line;
+        line << label << " when ";
+        for (size_t c = 0; c < rules[r].sets.size(); ++c) {
+            const DecisionSet& set = rules[r].sets[c];
+            line << (c ? " and att" : "att") << set.att;
+            if (comparisonOf(set.op) == Comparison::Never)
+                line << ' ' << set.op << ' ' << set.val << " (never holds)";
+            else
+                line << " is " << WORDS[static_cast<int>(comparisonOf(set.op))] << ' ' << set.val;
+        }
+        lines.push_back(line.str());
+    }
+    return lines;
+}

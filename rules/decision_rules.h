@@ -56,3 +56,8 @@ std::string decisionRulesSummary(const std::vector<DecisionRule>& rules);
 // The control panel's decision rules button: flip decisionRulesEnabled and,
 // when it turns on, print decisionRulesSummary(decisionRules).
 void toggleDecisionRules();
+
+// The rules in plain words, one line each in the order they are read, e.g.
+// "good when att1 is at most 10.6 and att0 is at most 14.9", the default
+// rule as "otherwise bad".
+std::vector<std::string> rulesInWords(const std::vector<DecisionRule>& rules);

@@ -82,40 +82,103 @@ ConversionResult convertRules(const std::string& inputPath, const std::string& o
     return ConversionResult::Converted;
 }
 
+// Rule-file text, converted from a listing, made the rule file and the rules
+// in force; false with the line that says why not, everything kept.
+static bool installRuleText(const std::string& ruleText, const std::string& source, std::string& problem)
+{
+    std::vector<DecisionRule> rules;
+    std::istringstream in(ruleText);
+    if (!readDecisionRules(in, rules)) {
+        problem = "Malformed rules in " + source + ": previous rules kept";
+        return false;
+    }
+    const std::string scratch = std::string(RULE_FILE) + ".new";
+    bool written;
+    {
+        std::ofstream out(scratch, std::ios::trunc);
+        written = (out << ruleText) && out.flush();
+    }
+    if (!written || std::rename(scratch.c_str(), RULE_FILE) != 0) {
+        std::remove(scratch.c_str());
+        problem = std::string("Cannot write ") + RULE_FILE + ": previous rules kept";
+        return false;
+    }
+    decisionRules = std::move(rules);
+    return true;
+}
+
+static std::string conversionProblem(ConversionResult result, const std::string& path)
+{
+    switch (result) {
+    case ConversionResult::InputNotFound: return "Cannot open " + path + ": previous rules kept";
+    case ConversionResult::InputNotRead:
+        return "Cannot read " + path + ": " + describeProblem(readInputFile(path)) + "; previous rules kept";
+    case ConversionResult::NoRules: return "No rules found in " + path + ": previous rules kept";
+    case ConversionResult::Malformed: return "Rules in " + path + " are cut short or malformed: previous rules kept";
+    default: return std::string("Cannot write ") + RULE_FILE + ": previous rules kept";
+    }
+}
+
 void loadRules(const std::string& path)
 {
     std::cout << "Opening " << path << "\n";
-    const std::string scratch = std::string(RULE_FILE) + ".new";
-    const ConversionResult result = convertRules(path, scratch);
-    std::vector<DecisionRule> rules;
-    switch (result) {
-    case ConversionResult::Converted:
-        if (!readDecisionRules(scratch, rules)) {
-            std::cout << "Malformed rules in " << path << ": previous rules kept\n";
-            break;
-        }
-        if (std::rename(scratch.c_str(), RULE_FILE) != 0) {
-            std::cout << "Cannot write " << RULE_FILE << ": previous rules kept\n";
-            break;
-        }
-        decisionRules = std::move(rules);
-        return;
-    case ConversionResult::InputNotFound:
-        std::cout << "Cannot open " << path << ": previous rules kept\n";
-        break;
-    case ConversionResult::InputNotRead:
-        std::cout << "Cannot read " << path << ": " << describeProblem(readInputFile(path))
-                  << "; previous rules kept\n";
-        break;
-    case ConversionResult::NoRules:
-        std::cout << "No rules found in " << path << ": previous rules kept\n";
-        break;
-    case ConversionResult::Malformed:
-        std::cout << "Rules in " << path << " are cut short or malformed: previous rules kept\n";
-        break;
-    case ConversionResult::OutputNotWritten:
-        std::cout << "Cannot write " << RULE_FILE << ": previous rules kept\n";
-        break;
+    const InputFile input = readInputFile(path);
+    ConversionResult result = input.problem == InputProblem::None      ? ConversionResult::Converted
+                              : input.problem == InputProblem::Missing ? ConversionResult::InputNotFound
+                                                                       : ConversionResult::InputNotRead;
+    std::string ruleText, problem;
+    if (result == ConversionResult::Converted) {
+        std::istringstream in(input.text);
+        result = convertListing(in, ruleText);
     }
-    std::remove(scratch.c_str());
+    if (result != ConversionResult::Converted)
+        problem = conversionProblem(result, path);
+    if (problem.empty() && installRuleText(ruleText, path, problem))
+        return;
+    std::cout << problem << "\n";
+}
+
+bool loadLearnedListing(const std::string& listing, const std::string& source, std::string& problem)
+{
+    std::istringstream in(listing);
+    std::string ruleText;
+    const ConversionResult result = convertListing(in, ruleText);
+    if (result != ConversionResult::Converted) {
+        problem = result == ConversionResult::NoRules ? "No rules found in " + source + ": previous rules kept"
+                                                      : "Rules in " + source +
+                                                            " are cut short or malformed: previous rules kept";
+        return false;
+    }
+    return installRuleText(ruleText, source, problem);
+}
+
+bool readRulesFile(const std::string& path, std::vector<DecisionRule>& rules, std::string& problem)
+{
+    const InputFile input = readInputFile(path);
+    if (input.problem == InputProblem::Missing) {
+        problem = "Cannot open " + path;
+        return false;
+    }
+    if (input.problem != InputProblem::None) {
+        problem = "Cannot read " + path + ": " + describeProblem(input);
+        return false;
+    }
+    std::string ruleText = input.text;
+    std::istringstream listing(input.text);
+    if (findMarker(listing)) {
+        std::istringstream in(input.text);
+        const ConversionResult result = convertListing(in, ruleText);
+        if (result != ConversionResult::Converted) {
+            problem = result == ConversionResult::NoRules ? "No rules found in " + path
+                                                          : "Rules in " + path + " are cut short or malformed";
+            return false;
+        }
+    }
+    std::istringstream in(ruleText);
+    if (!readDecisionRules(in, rules)) {
+        problem = "No rules in " + path + ": neither the rule learner's listing nor a rule file like " +
+                  RULE_FILE;
+        return false;
+    }
+    return true;
 }

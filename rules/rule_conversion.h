@@ -11,6 +11,9 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
+
+struct DecisionRule;
 
 constexpr const char* RULE_FILE = "temp.txt";
 
@@ -36,3 +39,13 @@ ConversionResult convertListing(std::istream& listing, std::string& rules);
 // decisionRules. Otherwise one line says why and the previous rules (and rule
 // file) stay in force.
 void loadRules(const std::string& path);
+
+// The listing the learner printed (from "JRIP rules:" on), from source (a
+// name for the messages), converted and installed as loadRules does; false
+// with the one line saying why not, the previous rules kept.
+bool loadLearnedListing(const std::string& listing, const std::string& source, std::string& problem);
+
+// The rules of path, which holds either the learner's listing or a rule file
+// such as temp.txt, into rules without touching those in force; false with
+// the one line saying why not.
+bool readRulesFile(const std::string& path, std::vector<DecisionRule>& rules, std::string& problem);

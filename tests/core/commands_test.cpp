@@ -144,7 +144,7 @@ TEST_F(CommandsTest, LearningKeysWriteTheArffFile)
 {
     WorkingFolder scratch;
     attributeCount = 3;
-    press('n');
+    EXPECT_EQ(press('n'), "Started out.arff with 3 attributes\n");
     const std::string header = "@relation buildings\n@attribute att0 real\n@attribute att1 real\n"
                                "@attribute att2 real\n@attribute class {+,-}\n@data\n";
     EXPECT_EQ(fileText("out.arff"), header);
@@ -157,22 +157,32 @@ TEST_F(CommandsTest, LearningKeysWriteTheArffFile)
     learningEnabled = false;
     BuildingComponent noSlots = makeLot(0, 0, 0);
     buildings.emplace_back(std::vector<BuildingComponent>{a, b, noSlots});
-    EXPECT_EQ(press('+'), "");
-    press('-');
-    const std::string rows = "0.25,?,3.5,+\n?,1e-07,?,+\n?,?,?,+\n"
-                             "0.25,?,3.5,-\n?,1e-07,?,-\n?,?,?,-\n";
+    EXPECT_EQ(press('+'), "3 rows labelled good in out.arff\n");
+    EXPECT_EQ(press('-'), "3 rows labelled bad in out.arff\n");
+    const std::string rows = "% building\n0.25,?,3.5,+\n?,1e-07,?,+\n?,?,?,+\n"
+                             "% building\n0.25,?,3.5,-\n?,1e-07,?,-\n?,?,?,-\n";
     EXPECT_EQ(fileText("out.arff"), header + rows);
 
+    // Refused, with the reason, and nothing written: a city, nothing shown, a gallery.
     buildings.emplace_back(std::vector<BuildingComponent>{a});
-    press('+');  // two buildings shown (a city): nothing written
+    EXPECT_EQ(press('+'), "Not labelled: a city of 2 buildings is shown; label one building (space) or a "
+                          "gallery (key a)\n");
+    buildings.clear();
+    EXPECT_EQ(press('-'), "Not labelled: no building is shown\n");
+    press('a');
+    EXPECT_EQ(press('+'), "Not labelled: a gallery is shown; click the buildings you like, then Label Gallery "
+                          "(key b)\n");
     EXPECT_EQ(fileText("out.arff"), header + rows);
 
-    attributeCount = 0;
+    press(' ');  // takes the gallery down
+    attributeCount = 1;
     buildings.clear();
     buildings.emplace_back(std::vector<BuildingComponent>{a, b});
-    press('n');
+    EXPECT_EQ(press('n'), "Started out.arff with 1 attribute\n");
+    attributeCount = 0;
     press('+');
-    EXPECT_EQ(fileText("out.arff"), "@relation buildings\n@attribute class {+,-}\n@data\n+\n+\n");
+    EXPECT_EQ(fileText("out.arff"), "@relation buildings\n@attribute att0 real\n@attribute class {+,-}\n@data\n"
+                                    "% building\n+\n+\n");
 }
 
 TEST_F(CommandsTest, LearningFileThatCannotBeWrittenIsReported)
@@ -182,6 +192,8 @@ TEST_F(CommandsTest, LearningFileThatCannotBeWrittenIsReported)
     buildings.emplace_back(std::vector<BuildingComponent>{makeLot(0, 0, 0)});
     EXPECT_EQ(press('n'), "Cannot create out.arff\n");
     EXPECT_EQ(press('+'), "Cannot write out.arff: the labels were not saved\n");
+    press('a');
+    EXPECT_EQ(press('b'), "Cannot write out.arff: the labels were not saved\n");
 }
 
 TEST_F(CommandsTest, QReloadsTheGrammarLastLoaded)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/commands.h"
+#include "engine/gallery.h"
 #include "engine/engine_state.h"
 #include "engine/grammar_watch.h"
 #include "engine/operations.h"
@@ -68,6 +69,8 @@ protected:
         texturesOn = lightsOn = linesOn = true;
         glowOn = zoomMode = false;
         resetView();
+        unframeView();
+        gallery = Gallery();
         lastMouseX = lastMouseY = 0;
     }
     void TearDown() override { SetUp(); }

@@ -68,11 +68,13 @@ TEST_F(NonFinite, NeverReachTheLearningFileNorTheBounds)
         const std::string file = fileText("out.arff");
         EXPECT_EQ(file.find("inf"), std::string::npos) << file;
         EXPECT_EQ(file.find("nan"), std::string::npos) << file;
-        // One row per component, each whole; said once for the labelling.
-        const std::string data = file.substr(file.find("@data\n") + 6);
-        EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), long(building.components.size()));
-        EXPECT_EQ(said, std::to_string(building.components.size()) +
-                            " drawn values are not finite numbers: written to out.arff as missing (?)\n");
+        // The building's comment and one row per component, each whole; said
+        // once for the labelling.
+        const std::string data = file.substr(file.find("@data\n% building\n") + 17);
+        const size_t rows = building.components.size();
+        EXPECT_EQ(std::count(data.begin(), data.end(), '\n'), long(rows));
+        EXPECT_EQ(said, std::to_string(rows) + " drawn values are not finite numbers: written to out.arff as missing (?)\n" +
+                            std::to_string(rows) + (rows == 1 ? " row" : " rows") + " labelled good in out.arff\n");
     }
 }
 

@@ -8,15 +8,6 @@ source "$(dirname "$0")/lib.sh" "$1"
 
 GRAMMAR=grammars/townhouse.grammar
 
-# Ctrl+E, then the name $1 typed into the Export dialog.
-export_as() {
-    mark_console
-    press ctrl+e
-    wait_for_window "Export"
-    enter_file_name "$1"
-    wait_for_window_gone "Export"
-}
-
 # Start with seed $1, press key $2, export to $3 (in a folder of its own), quit.
 window_export() {
     start_program --seed "$1" "$GRAMMAR"

@@ -15,7 +15,7 @@ header='@relation buildings
 @attribute class {+,-}
 @data'
 # Label rows of out.arff: the data section.
-rows() { sed '1,/^@data$/d' out.arff; }
+rows() { sed '1,/^@data$/d' out.arff | grep -v '^%'; }
 rows_are() { [ "$(rows | wc -l)" = "$1" ]; }
 holds() { [ "$(cat "$1" 2>/dev/null)" = "$2" ]; }  # file $1 holds text $2
 built='^Generated components: [12] in [0-9]+ ms$'

@@ -173,15 +173,16 @@ find_canvas() {
     [ -n "${CANVAS_W:-}" ] || fail "cannot find the canvas in the window tree"
 }
 
-# The nine control-panel buttons, top to bottom: the only widget on the
-# screen with nine children, docked or floating. Sets BUTTON_X[1..9],
-# BUTTON_Y[1..9] (centres, root coordinates), BUTTON_GEOMETRY[1..9]
-# ("WxH+X+Y" for cropping screenshots), BUTTON_ID[1..9], and PANEL_X,
+# The control-panel buttons, top to bottom: the only widget on the screen
+# with PANEL_BUTTONS children, docked or floating. Sets BUTTON_X[1..11],
+# BUTTON_Y[1..11] (centres, root coordinates), BUTTON_GEOMETRY[1..11]
+# ("WxH+X+Y" for cropping screenshots), BUTTON_ID[1..11], and PANEL_X,
 # PANEL_Y, PANEL_W for the matrix that holds them, right under the panel's
 # title row.
+PANEL_BUTTONS=11
 find_buttons() {
     local rows
-    mapfile -t rows < <(xwininfo -root -tree | awk '
+    mapfile -t rows < <(xwininfo -root -tree | awk -v buttons="$PANEL_BUTTONS" '
         function geometry(line,    i, size, pos) {
             n = split(line, f, " ")
             for (i = 1; i <= n; i++)
@@ -191,15 +192,15 @@ find_buttons() {
                     return pos[2] " " pos[1] " " size[1] " " size[2]
                 }
         }
-        / 9 children:/ { print "panel", geometry(previous); take = 9; next }
+        $0 ~ " " buttons " children:" { print "panel", geometry(previous); take = buttons; next }
         take > 0 { split($0, id, " "); print "button", geometry($0), id[1]; take-- }
         { previous = $0 }')
-    [ ${#rows[@]} -eq 10 ] || fail "cannot find the nine control-panel buttons"
+    [ ${#rows[@]} -eq $((PANEL_BUTTONS + 1)) ] || fail "cannot find the $PANEL_BUTTONS control-panel buttons"
     read -r _ PANEL_Y PANEL_X PANEL_W _ <<<"${rows[0]}"
     mapfile -t rows < <(printf '%s\n' "${rows[@]:1}" | sort -k2 -n)
     local k y x w h id
     BUTTON_X=() BUTTON_Y=() BUTTON_GEOMETRY=() BUTTON_ID=()
-    for k in $(seq 1 9); do
+    for k in $(seq 1 "$PANEL_BUTTONS"); do
         read -r _ y x w h id <<<"${rows[$((k - 1))]}"
         BUTTON_X[$k]=$((x + w / 2))
         BUTTON_Y[$k]=$((y + h / 2))
@@ -408,6 +409,27 @@ enter_file_name() {
     click_at $((x + w / 2)) $((y + h / 2))
     xdotool type --delay 5 "$1"
     xdotool key Return
+}
+
+# Ctrl+E, then the name $1 typed into the Export dialog.
+export_as() {
+    mark_console
+    press ctrl+e
+    wait_for_window "Export"
+    enter_file_name "$1"
+    wait_for_window_gone "Export"
+}
+
+# "I J WIDTH HEIGHT" of each lot of the OBJ file $1 (x and y extents).
+lot_sizes() {
+    awk -f "$REPO_ROOT/tests/fixtures/lot_boxes.awk" "$1" | awk '{ print $1, $2, $6 - $3, $7 - $4 }'
+}
+
+# Where to click each lot of a gallery exported as OBJ file $1 on the
+# canvas: "I J X Y WIDTH HEIGHT", X and Y in canvas pixels (find_canvas first).
+gallery_points() {
+    awk -f "$REPO_ROOT/tests/fixtures/lot_boxes.awk" "$1" |
+        awk -v w="$CANVAS_W" -v h="$CANVAS_H" -f "$REPO_ROOT/tests/fixtures/gallery_points.awk"
 }
 
 # Wait for the program to end by itself within $1 s; sets EXIT_STATUS.

@@ -41,7 +41,7 @@ rss400=$(rss_kb)
 [ $((rss400 * 100)) -lt $((rss300 * 105)) ] ||
     fail "resident memory grew from $rss300 kB after city 300 to $rss400 kB after city 400"
 
-data_rows() { sed '1,/^@data$/d' out.arff | wc -l; }
+data_rows() { sed '1,/^@data$/d' out.arff | grep -vc '^% building$'; }
 for i in $(seq 1 50); do
     [ "$(data_rows)" = "$rows" ] && break
     sleep 0.1
@@ -57,6 +57,7 @@ wait "$PROGRAM_PID" 2>/dev/null || true
 PROGRAM_PID=""
 fields=$(($(grep -c '^@attribute' out.arff)))
 [ "$(tail -c 1 out.arff | od -An -c | tr -d ' ')" = '\n' ] || fail "out.arff ends in a half row"
-sed '1,/^@data$/d' out.arff | awk -F, -v n="$fields" 'NF != n || $NF !~ /^[+-]$/ { bad = 1 } END { exit bad }' ||
+sed '1,/^@data$/d' out.arff | grep -v '^% building$' |
+    awk -F, -v n="$fields" 'NF != n || $NF !~ /^[+-]$/ { bad = 1 } END { exit bad }' ||
     fail "out.arff has a row that is not whole"
 echo "PASS"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up with a grammar on the command line: the four start-up lines, then
 # the grammar announced and listed as Load Grammar does, the grammar check's
-# warning after the listing, and the window with its control panel of nine
+# warning after the listing, and the window with its control panel of eleven
 # buttons.
 source "$(dirname "$0")/lib.sh" "$1"
 

@@ -1,0 +1,151 @@
+#include "engine/gallery.h"
+
+#include "engine/city.h"
+#include "engine/commands.h"
+#include "engine/engine_state.h"
+#include "engine/learning_export.h"
+#include "engine/view_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <vector>
+
+Gallery gallery;
+
+// The lots are made as key 'c' makes them: the first command's gallery is
+// the city of `generate --grid WxH` with the same seed.
+void generateGallery()
+{
+    beginGeneration(GALLERY_GENERATION, true, static_cast<long>(gallery.width) * gallery.height);
+    buildings.clear();
+    std::cout << "Generating gallery...\n";
+    const unsigned start = tickCount();
+    const unsigned long total = deriveCityLots(CityGrid{gallery.width, gallery.height});
+    const unsigned elapsed = tickCount() - start;
+    gallery.boxes.clear();
+    WorldBox all = {0, 0, 0, 0, 0, 0};
+    for (size_t k = 0; k < buildings.size(); ++k) {
+        const WorldBox box = worldBox(buildings[k]);
+        gallery.boxes.push_back(box);
+        for (int axis = 0; axis < 3; ++axis) {
+            all[axis] = k == 0 ? box[axis] : std::min(all[axis], box[axis]);
+            all[axis + 3] = k == 0 ? box[axis + 3] : std::max(all[axis + 3], box[axis + 3]);
+        }
+    }
+    gallery.shown = true;
+    gallery.liked.assign(buildings.size(), 0);
+    frameView(all.data());
+    std::cout << "Generated a gallery of " << buildings.size() << " buildings, " << total << " components, in "
+              << elapsed << " ms: click the ones you like, then Label Gallery\n";
+}
+
+void labelGallery()
+{
+    if (!gallery.shown) {
+        std::cout << "Not labelled: no gallery is shown; Generate Gallery (key a) first\n";
+        return;
+    }
+    LabelWriter writer(LEARNING_FILE, true);
+    long rows = 0, good = 0;
+    for (size_t k = 0; k < buildings.size(); ++k) {
+        rows += writer.add(buildings[k], gallery.liked[k] ? '+' : '-');
+        good += gallery.liked[k] ? 1 : 0;
+    }
+    if (!writer.finish())
+        return;
+    const long count = static_cast<long>(buildings.size());
+    std::cout << "Labelled " << count << (count == 1 ? " building: " : " buildings: ") << good << " good, "
+              << count - good << " bad (" << rows << (rows == 1 ? " row) in " : " rows) in ") << LEARNING_FILE
+              << "\n";
+}
+
+bool toggleLiked(long index)
+{
+    if (!gallery.shown || index < 0 || index >= static_cast<long>(gallery.liked.size()))
+        return false;
+    char& liked = gallery.liked[index];
+    liked = !liked;
+    const Building& building = buildings[index];
+    std::cout << (liked ? "Liked" : "Unliked") << " building " << building.lot[0] << " " << building.lot[1]
+              << " of the gallery\n";
+    return true;
+}
+
+// Whole quarter turns are exact, so that boxes of axis-aligned faces stay
+// exactly where they are.
+static void sinCos(float degrees, double& s, double& c)
+{
+    const double quarters = degrees / 90.0;
+    if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e6) {
+        static const double SIN[4] = {0, 1, 0, -1}, COS[4] = {1, 0, -1, 0};
+        const int q = static_cast<int>(std::fmod(std::fmod(quarters, 4.0) + 4.0, 4.0));
+        s = SIN[q];
+        c = COS[q];
+        return;
+    }
+    const double radians = degrees * 3.14159265358979323846 / 180.0;
+    s = std::sin(radians);
+    c = std::cos(radians);
+}
+
+// Each corner of each box: Rz * Ry * Rx * (position + corner).
+WorldBox worldBox(const Building& building)
+{
+    WorldBox box = {0, 0, 0, 0, 0, 0};
+    bool first = true;
+    for (const BuildingComponent& c : building.components) {
+        if (!isFinite(c))
+            continue;
+        double sx, cx, sy, cy, sz, cz;
+        sinCos(c.rotation[0], sx, cx);
+        sinCos(c.rotation[1], sy, cy);
+        sinCos(c.rotation[2], sz, cz);
+        for (int corner = 0; corner < 8; ++corner) {
+            double p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = double(c.position[k]) + ((corner >> k) & 1 ? c.size[k] : 0.0f);
+            const double x1 = p[0], y1 = cx * p[1] - sx * p[2], z1 = sx * p[1] + cx * p[2];  // Rx
+            const double x2 = cy * x1 + sy * z1, y2 = y1, z2 = -sy * x1 + cy * z1;           // Ry
+            const double world[3] = {cz * x2 - sz * y2, sz * x2 + cz * y2, z2};               // Rz
+            for (int k = 0; k < 3; ++k) {
+                const float v = static_cast<float>(world[k]);
+                box[k] = first ? v : std::min(box[k], v);
+                box[k + 3] = first ? v : std::max(box[k + 3], v);
+            }
+            first = false;
+        }
+    }
+    return box;
+}
+
+// The slab method: the ray meets a box where its spans between the planes of
+// each axis overlap.
+long pickBuilding(const std::vector<WorldBox>& boxes, const double origin[3], const double direction[3])
+{
+    long nearest = -1;
+    double nearestT = std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        double enter = 0, leave = std::numeric_limits<double>::infinity();
+        for (int axis = 0; axis < 3 && enter <= leave; ++axis) {
+            const double low = boxes[k][axis], high = boxes[k][axis + 3];
+            if (direction[axis] == 0) {
+                if (origin[axis] < low || origin[axis] > high)
+                    enter = leave + 1;
+                continue;
+            }
+            double t0 = (low - origin[axis]) / direction[axis];
+            double t1 = (high - origin[axis]) / direction[axis];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+        }
+        if (enter <= leave && enter < nearestT) {
+            nearestT = enter;
+            nearest = static_cast<long>(k);
+        }
+    }
+    return nearest;
+}

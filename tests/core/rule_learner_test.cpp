@@ -1,0 +1,232 @@
+// The rule learner as a child process, with a stand-in for java on PATH: it
+// prints the file it is given as its class path, so each test says what the
+// learner prints; a "jar" that says "sleep" makes it run until ended.
+#include "rules/rule_learner.h"
+
+#include "rules/rule_conversion.h"
+
+#include "engine_fixtures.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+const char LISTING[] = "\nJRIP rules:\n===========\n\n"
+                       "(att1 <= 10.6327) and (att0 <= 14.949) => class=+ (73.0/0.0)\n"
+                       " => class=- (689.0/0.0)\n\nNumber of Rules : 2\n";
+
+const char DATA[] = "@relation buildings\n@attribute att0 real\n@attribute class {+,-}\n@data\n"
+                    "% building\n0.1,+\n0.2,+\n\n% building\n0.9,-\n";
+
+class RuleLearnerTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        writeText(bin / "java", "#!/bin/sh\n"
+                                "if [ \"$(/bin/cat \"$2\")\" = sleep ]; then echo $$ > \"$2.pid\"; exec /bin/sleep 60; fi\n"
+                                "/bin/cat \"$2\"\n");
+        chmod((bin / "java").c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        savedPath = path ? path : "";
+        setenv("PATH", bin.path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", savedPath.c_str(), 1);
+        EngineTest::TearDown();
+    }
+    // A jar for the stand-in: what the learner prints.
+    std::string jar(const std::string& printed)
+    {
+        writeText(folder / "jar", printed);
+        return folder / "jar";
+    }
+    std::string runToEnd(const std::string& printed, bool& succeeded)
+    {
+        LearnerRun run;
+        std::string listing, problem;
+        EXPECT_TRUE(run.start(jar(printed), "out.arff", problem)) << problem;
+        run.wait();
+        EXPECT_FALSE(run.running());
+        succeeded = run.result(listing, problem);
+        return succeeded ? listing : problem;
+    }
+
+    TempFolder bin, folder;
+    std::string savedPath;
+};
+
+}  // namespace
+
+TEST_F(RuleLearnerTest, LearningDataMustHoldRowsOfBothClasses)
+{
+    WorkingFolder scratch;
+    const std::string header = "@relation buildings\n@attribute class {+,-}\n@data\n";
+    struct Case {
+        const char* text;  // null: no file
+        const char* problem;
+    } cases[] = {
+        {nullptr, "Cannot learn rules: out.arff does not exist: label some buildings first"},
+        {"", "Cannot learn rules: out.arff has no labelled rows: label some buildings first"},
+        {"% building\n\n", "Cannot learn rules: out.arff has no labelled rows: label some buildings first"},
+        {"+\n+\n", "Cannot learn rules: every row of out.arff is labelled good: label some bad buildings too"},
+        {"?,-\n", "Cannot learn rules: every row of out.arff is labelled bad: label some good buildings too"},
+    };
+    for (const Case& c : cases) {
+        std::remove("out.arff");
+        if (c.text)
+            writeText("out.arff", header + c.text);
+        LearningData data;
+        std::string problem;
+        EXPECT_FALSE(readLearningData("out.arff", data, problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+    writeText("out.arff", DATA);
+    LearningData data;
+    std::string problem;
+    ASSERT_TRUE(readLearningData("out.arff", data, problem)) << problem;
+    EXPECT_EQ(data.good, 2);
+    EXPECT_EQ(data.bad, 1);
+    EXPECT_EQ(data.buildings, 2);
+}
+
+TEST_F(RuleLearnerTest, SaysWhyItCannotStart)
+{
+    LearnerRun run;
+    std::string problem;
+    EXPECT_FALSE(run.start(folder / "no.jar", "out.arff", problem));
+    EXPECT_EQ(problem, "Cannot learn rules: the rule learner " + folder / "no.jar" +
+                           " is not there (apt-get install weka, or name its jar with --weka or MARROWICK_WEKA)");
+    setenv("PATH", folder.path().c_str(), 1);
+    EXPECT_FALSE(run.start(jar("x"), "out.arff", problem));
+    EXPECT_EQ(problem, "Cannot learn rules: java is not installed (apt-get install default-jre-headless)");
+    EXPECT_FALSE(run.running());
+}
+
+// It exits 0 whatever went wrong: what it printed tells.
+TEST_F(RuleLearnerTest, SucceedsOnlyWhenItPrintsTheListing)
+{
+    bool succeeded = false;
+    EXPECT_EQ(runToEnd(std::string("=== Run information ===\n") + LISTING, succeeded),
+              std::string(LISTING).substr(1));
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(runToEnd("\nWeka exception: No training file given.\n\nGeneral options:\n\n-h\n\tOutput help.\n",
+                       succeeded),
+              "The rule learner failed: Weka exception: No training file given.");
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(runToEnd("Error: Could not find or load main class weka.classifiers.rules.JRip\n\n", succeeded),
+              "The rule learner failed: Error: Could not find or load main class weka.classifiers.rules.JRip");
+    EXPECT_EQ(runToEnd("", succeeded), "The rule learner failed: it printed nothing");
+}
+
+// Stopped, or destroyed, while it runs: the child is gone and reaped.
+TEST_F(RuleLearnerTest, EndsAndReapsAChildStillRunning)
+{
+    for (bool destroy : {false, true}) {
+        std::string pidFile = jar("sleep") + ".pid";
+        std::remove(pidFile.c_str());
+        {
+            LearnerRun run;
+            std::string problem;
+            ASSERT_TRUE(run.start(folder / "jar", "out.arff", problem));
+            for (int i = 0; i < 500 && fileText(pidFile).empty(); ++i)
+                usleep(10000);
+            EXPECT_FALSE(run.poll());
+            EXPECT_TRUE(run.running());
+            std::string again;
+            EXPECT_FALSE(run.start(folder / "jar", "out.arff", again));
+            EXPECT_EQ(again, "Rules are being learned already: wait for the learner to finish");
+            if (!destroy) {
+                run.stop();
+                EXPECT_FALSE(run.running());
+            }
+        }
+        const pid_t child = std::atoi(fileText(pidFile).c_str());
+        ASSERT_GT(child, 0);
+        // Reaped: not even a zombie is left under its id.
+        EXPECT_EQ(kill(child, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+    }
+}
+
+// Learn Rules: the listing becomes temp.txt and the rules in force, said in
+// plain words, and the rules are switched on; a failure changes nothing.
+TEST_F(RuleLearnerTest, LearnRulesLoadsTheListingAndTurnsTheRulesOn)
+{
+    WorkingFolder scratch;
+    writeText("out.arff", DATA);
+    LearnerRun run;
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(beginLearning(run, jar("\nWeka exception: broken\n"), "out.arff"));
+    run.wait();
+    EXPECT_FALSE(endLearning(run));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Learning rules from 3 rows (2 buildings)...\nThe rule learner failed: Weka exception: broken\n");
+    EXPECT_FALSE(decisionRulesEnabled);
+    EXPECT_TRUE(decisionRules.empty());
+    EXPECT_FALSE(std::filesystem::exists("temp.txt"));
+
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(beginLearning(run, jar(LISTING), "out.arff"));
+    run.wait();
+    EXPECT_TRUE(endLearning(run));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Learning rules from 3 rows (2 buildings)...\n"
+              "Learned 2 rules:\n"
+              "  good when att1 is at most 10.6327 and att0 is at most 14.949\n"
+              "  otherwise bad\n"
+              "Decision rules on: 2 rules in force, about att0, att1\n");
+    EXPECT_TRUE(decisionRulesEnabled);
+    EXPECT_EQ(decisionRules.size(), 2u);
+    EXPECT_EQ(fileText("temp.txt"), "2 1 <= 10.6327 0 <= 14.949 +\n0 -\n");
+
+    // Learned again with the rules on: they stay on.
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(beginLearning(run, jar(LISTING), "out.arff"));
+    run.wait();
+    EXPECT_TRUE(endLearning(run));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(decisionRulesEnabled);
+
+    std::remove("out.arff");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(beginLearning(run, jar(LISTING), "out.arff"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Cannot learn rules: out.arff does not exist: label some buildings first\n");
+    EXPECT_FALSE(run.running());
+}
+
+// `generate --rules` reads either form; anything else is refused.
+TEST_F(RuleLearnerTest, RulesFileIsAListingOrARuleFile)
+{
+    struct Case {
+        std::string text;
+        size_t rules;  // 0: refused
+    } cases[] = {
+        {LISTING, 2},
+        {"1 0 <= 0.5 +\n0 -\n", 2},
+        {"0 +\n", 1},
+        {"\nJRIP rules:\n===========\n\n(att1 <= 10.6327) => class=+ (73.0/0.0)\n", 0},  // cut short
+        {"Generated components: 12\n", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        const TempFile file(c.text);
+        std::vector<DecisionRule> rules;
+        std::string problem;
+        EXPECT_EQ(readRulesFile(file.path(), rules, problem), c.rules > 0) << c.text;
+        if (c.rules > 0)
+            EXPECT_EQ(rules.size(), c.rules) << c.text;
+        else
+            EXPECT_FALSE(problem.empty());
+    }
+    std::vector<DecisionRule> rules;
+    std::string problem;
+    EXPECT_FALSE(readRulesFile(folder / "none.txt", rules, problem));
+    EXPECT_EQ(problem, "Cannot open " + folder / "none.txt");
+}
