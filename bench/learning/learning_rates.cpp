@@ -37,9 +37,10 @@ constexpr float MOST = 15;     // width and height of a building to the taste
 constexpr int NEW_BUILDINGS_WIDE = 20, NEW_BUILDINGS_DEEP = 10;
 constexpr int MAX_GALLERIES = 4;
 
-bool toTaste(const Building& b)
+bool toTaste(const Building& building)
 {
-    return b.bounds[3] - b.bounds[0] <= MOST && b.bounds[4] - b.bounds[1] <= MOST;
+    const WorldBox box = worldBox(building);
+    return box[3] - box[0] <= MOST && box[4] - box[1] <= MOST;
 }
 
 // Everything the commands print is kept out of the figures.
@@ -81,8 +82,8 @@ double keptShare(unsigned seed, bool& limitHit)
     return static_cast<double>(kept) / grid.lots();
 }
 
-// Labels by the taste: `galleries` galleries liked by it, or as many single
-// buildings labelled '+' or '-'.
+// Labels by the taste: `galleries` galleries liked by it, or, after key 'n',
+// as many single buildings labelled '+' or '-'.
 void labelGalleries(int galleries)
 {
     for (int g = 0; g < galleries; ++g) {
@@ -96,6 +97,7 @@ void labelGalleries(int galleries)
 
 void labelSingly(int count)
 {
+    startLearningFile();  // key 'n'
     for (int k = 0; k < count; ++k) {
         generateBuilding();
         labelBuilding(toTaste(buildings[0]) ? '+' : '-');
