@@ -15,7 +15,7 @@ InputFile readInputFile(const std::string& path, std::size_t limit)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         file.problem = errno == ENOENT || errno == ENOTDIR ? InputProblem::Missing
-                                                            : InputProblem::Unreadable;
+                                                            : InputProblem::Unopenable;
         file.errorText = std::strerror(errno);
         return file;
     }
@@ -67,6 +67,7 @@ std::string describeProblem(const InputFile& file, std::size_t limit)
     case InputProblem::Missing: return "there is no such file";
     case InputProblem::Folder: return "it is a folder";
     case InputProblem::NotRegular: return "it is not a regular file";
+    case InputProblem::Unopenable:
     case InputProblem::Unreadable: return file.errorText;
     case InputProblem::TooLarge:
         return "it is larger than " + std::to_string(limit >> 20) + " MB";

@@ -12,6 +12,7 @@ constexpr std::size_t MAX_INPUT_BYTES = 16u << 20;  // 16 MB
 enum class InputProblem {
     None,
     Missing,     // no such file
+    Unopenable,  // there, but it cannot be opened (permissions, a loop of links)
     Folder,
     NotRegular,  // a device, a pipe, a socket
     Unreadable,  // opened or read with an error
@@ -21,7 +22,7 @@ enum class InputProblem {
 struct InputFile {
     InputProblem problem = InputProblem::None;
     std::string text;       // the whole file when problem is None
-    std::string errorText;  // the system's words for Unreadable
+    std::string errorText;  // the system's words for Unopenable and Unreadable
 };
 
 InputFile readInputFile(const std::string& path, std::size_t limit = MAX_INPUT_BYTES);

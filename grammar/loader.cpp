@@ -14,19 +14,18 @@ namespace {
 
 // The file read whole and bounded first: the scanner would end the process
 // on a read error (a folder), block on a pipe, or eat a device without end.
-// False after the line that says why it cannot be read.
+// False after the lines that say why it cannot be read: "File not found."
+// for every file that cannot be opened, then the reason when it is there.
 bool readWhole(const std::string& path, InputFile& input)
 {
     input = readInputFile(path);
-    if (input.problem == InputProblem::Missing) {
+    if (input.problem == InputProblem::None)
+        return true;
+    if (input.problem == InputProblem::Missing || input.problem == InputProblem::Unopenable)
         std::printf("File not found.\n");
-        return false;
-    }
-    if (input.problem != InputProblem::None) {
+    if (input.problem != InputProblem::Missing)
         std::printf("Cannot read %s: %s\n", path.c_str(), describeProblem(input).c_str());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // Parse the text into result. A failure has printed the parser's own line;

@@ -18,6 +18,7 @@ struct BrokenFile {
     const char* name;
     std::string (*make)();  // makes the file in the working folder, returns its path
     const char* problem;    // what the line says after "Cannot read <path>: "
+    bool opens = true;      // false: a grammar load says "File not found." first
 };
 
 std::string folder()
@@ -30,6 +31,13 @@ std::string pipeWithoutWriter()
 {
     mkfifo("pipe", 0600);
     return "pipe";
+}
+// There, yet it cannot be opened (as a file without read permission cannot,
+// for anyone but root).
+std::string linkLoop()
+{
+    symlink("loop", "loop");
+    return "loop";
 }
 // Regular, yet every read fails (root reads any file whatever its mode).
 std::string unreadable() { return "/proc/self/mem"; }
@@ -47,6 +55,7 @@ const BrokenFile brokenFiles[] = {
     {"pipe without a writer", pipeWithoutWriter, "it is not a regular file"},
     {"unreadable", unreadable, "Input/output error"},
     {"gigabytes long", huge, "it is larger than 16 MB"},
+    {"link to itself", linkLoop, "Too many levels of symbolic links", false},
 };
 
 void loadGrammarFile(const std::string& path) { loadGrammar(path); }
@@ -77,7 +86,8 @@ TEST_F(BrokenFiles, GrammarGetsOneLineAndTheLoadedGrammarStays)
     for (const BrokenFile& file : brokenFiles) {
         SCOPED_TRACE(file.name);
         const std::string path = file.make();
-        EXPECT_EQ(captured(loadGrammarFile, path), "Cannot read " + path + ": " + file.problem + "\n");
+        EXPECT_EQ(captured(loadGrammarFile, path),
+                  (file.opens ? "" : "File not found.\n") + ("Cannot read " + path + ": " + file.problem + "\n"));
         EXPECT_EQ(loadedGrammar.ruleCount, 1);
         EXPECT_EQ(grammarFileName, "good.grammar");
     }
