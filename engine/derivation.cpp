@@ -5,6 +5,7 @@
 #include "engine/operations.h"
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
+#include "rules/decision_rules.h"
 
 #include <iostream>
 
@@ -20,6 +21,9 @@ static void finishDerivation()
     if (const int hits = takeRedrawLimitHits())
         std::cout << "Decision rules rejected every redraw at " << hits
                   << " draws: the last values were kept\n";
+    if (const int hits = takeSearchLimitHits())
+        std::cout << "Decision rules could not decide within " << DECISION_SEARCH_STEPS << " steps at " << hits
+                  << " draws: those draws were kept\n";
     const OperationFaults faults = takeOperationFaults();
     if (faults.emptyPops)
         std::cout << "Pop without a matching push ignored " << faults.emptyPops << " times\n";

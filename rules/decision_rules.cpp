@@ -92,6 +92,7 @@ public:
     CompletionSearch(const std::vector<DecisionRule>& rules, const AttributeSlots& slots,
                      int drawnIndex);
     bool plusPossible();
+    bool gaveUp() const { return steps > DECISION_SEARCH_STEPS; }
 
 private:
     enum class Truth { False, True, Unknown };
@@ -101,11 +102,6 @@ private:
         float val;
     };
     using Possible = std::vector<char>;  // per entry of `values`
-
-    // Search steps before giving up and accepting: far beyond any list the
-    // learner prints, it bounds the time a hand-made list of many rules with
-    // many undecided conditions could take.
-    static constexpr int MAX_STEPS = 10000;
 
     void addValues(int att, const AttributeSlots& slots, int drawnIndex);
     Truth truth(const Condition& c, const Possible& possible) const;
@@ -211,7 +207,7 @@ bool CompletionSearch::restrict(const Condition& c, bool holds, Possible& possib
 
 bool CompletionSearch::search(size_t from, const Possible& possible)
 {
-    if (++steps > MAX_STEPS)
+    if (++steps > DECISION_SEARCH_STEPS)
         return true;
     for (size_t r = from; r < conditions.size(); ++r) {
         const std::vector<Condition>& rule = conditions[r];
@@ -249,12 +245,24 @@ bool CompletionSearch::plusPossible()
 
 }  // namespace
 
+static int searchLimitHits = 0;
+
 bool evaluateDecision(const std::vector<DecisionRule>& rules, const AttributeSlots& attributes,
                       int attributeIndex)
 {
     if (rules.empty())
         return true;
-    return CompletionSearch(rules, attributes, attributeIndex).plusPossible();
+    CompletionSearch search(rules, attributes, attributeIndex);
+    const bool accepted = search.plusPossible();
+    searchLimitHits += search.gaveUp();
+    return accepted;
+}
+
+int takeSearchLimitHits()
+{
+    const int hits = searchLimitHits;
+    searchLimitHits = 0;
+    return hits;
 }
 
 std::string decisionRulesSummary(const std::vector<DecisionRule>& rules)

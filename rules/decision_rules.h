@@ -44,8 +44,17 @@ bool readDecisionRules(std::istream& in, std::vector<DecisionRule>& rules);
 // drawn yet may still take any value, or never be drawn on this component's
 // path, and then, as for the learner's "?", no condition on it holds; a slot
 // the component lacks never holds a value. An empty rule vector accepts.
+//
+// The search for such values gives up after DECISION_SEARCH_STEPS steps and
+// accepts: far beyond any list the learner prints, it bounds the time a
+// hand-made list of many rules with many undecided conditions could take.
 bool evaluateDecision(const std::vector<DecisionRule>& rules, const AttributeSlots& attributes,
                       int attributeIndex);
+constexpr int DECISION_SEARCH_STEPS = 10000;
+
+// Draws that evaluateDecision accepted because its search gave up, since the
+// last call.
+int takeSearchLimitHits();
 
 // The line printed when decision rules are switched on: how many rules are in
 // force and which attribute sites their conditions read, e.g.

@@ -210,6 +210,8 @@ TEST_F(DecisionRulesTest, AHugeSearchEndsAndAccepts)
     }
     text += "2 0 <= 1 0 >= 2 +\n0 -\n";
     EXPECT_TRUE(evaluateDecision(rulesFrom(text), slotsWith({{0, 0.5f}}), 0));
+    EXPECT_EQ(takeSearchLimitHits(), 1);
+    EXPECT_EQ(takeSearchLimitHits(), 0);
 }
 
 TEST_F(DecisionRulesTest, SwitchingOnSaysWhichRulesAreInForce)

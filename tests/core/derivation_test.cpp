@@ -168,6 +168,32 @@ TEST_F(DerivationTest, IgnoredFaultsAreReportedOnceWhenTheDerivationEnds)
               "Pop without a matching push ignored 1 times\n");
 }
 
+// A hand-made rule list whose search for a '+' would take 2^40 steps: the
+// search accepts at its bound, and the derivation says so once, with the
+// number of draws it let through.
+TEST_F(DerivationTest, TheRuleSearchBoundIsReportedOnceWhenTheDerivationEnds)
+{
+    TestGrammar b;
+    b.rule("lot").then({replace("a"), replace("a")});
+    b.rule("a").then({replace("b")}, 0.5f, 0).then({replace("c")}, 1.0f);
+    for (int r = 0; r < 40; ++r) {
+        const float t = 100.0f - r;
+        decisionRules.push_back(DecisionRule{{DecisionSet{1, ">=", t}, DecisionSet{2, ">=", t}}, '-'});
+    }
+    decisionRules.push_back(DecisionRule{{DecisionSet{0, "<=", 1}, DecisionSet{0, ">=", 2}}, '+'});
+    decisionRules.push_back(DecisionRule{{}, '-'});
+    decisionRulesEnabled = true;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(derive(*b.grammar, makeLot(0, 0, 0)).size(), 2u);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Decision rules could not decide within 10000 steps at 2 draws: those draws were kept\n");
+    ::testing::internal::CaptureStdout();
+    derive(*b.grammar, makeLot(0, 0, 0));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Decision rules could not decide within 10000 steps at 2 draws: those draws were kept\n")
+        << "counted afresh for every derivation";
+}
+
 TEST_F(DerivationTest, StepsDriveTheSameDerivation)
 {
     TestGrammar b;

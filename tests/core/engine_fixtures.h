@@ -54,6 +54,7 @@ protected:
         learningEnabled = true;
         decisionRulesEnabled = false;
         decisionRules.clear();
+        takeSearchLimitHits();
         ScopeVariables.clear();
         scopeStack.clear();
         buildings.clear();
