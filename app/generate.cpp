@@ -5,6 +5,7 @@
 #include "engine/derivation.h"
 #include "engine/digest.h"
 #include "engine/engine_state.h"
+#include "engine/lot_carry.h"
 #include "engine/operations.h"
 #include "engine/progress.h"
 #include "engine/random.h"
@@ -117,6 +118,17 @@ int runGenerate(const GenerateOptions& options)
     fillOperationTable();
     if (!loadGrammar(options.grammar, false))
         return FAILED;
+    // A shard starts where the lots before it would have left the variables
+    // and the scope stack: with a grammar that reads them, it would make
+    // other lots than the whole city does.
+    if (options.shard.count > 1) {
+        if (const LotCarry carry = lotCarry(loadedGrammar)) {
+            std::fprintf(stderr, "marrowick: %s:%d:%d: --shard cannot split this city: %s, so lots depend on "
+                                 "the lots made before them\n",
+                         options.grammar.c_str(), carry.at.line, carry.at.column, carry.reason().c_str());
+            return FAILED;
+        }
+    }
     if (!options.rules.empty()) {
         std::vector<DecisionRule> rules;
         std::string problem;

@@ -43,7 +43,7 @@ unsigned lotSeed(unsigned citySeed, int i, int j)
 }
 
 CityDerivation::CityDerivation(const Grammar& grammar, unsigned citySeed)
-    : derivation(grammar), citySeed(citySeed), savedGenerator(currentSeed()), startScope(saveScope())
+    : derivation(grammar), citySeed(citySeed), savedGenerator(currentSeed())
 {
 }
 
@@ -54,7 +54,6 @@ CityDerivation::~CityDerivation()
 
 Building CityDerivation::lot(int i, int j)
 {
-    restoreScope(startScope);
     seedRandom(lotSeed(citySeed, i, j));
     Building building(derivation.run(cityLot(i, j)));
     building.lot[0] = i;

@@ -1,7 +1,8 @@
-// Cities whose lots reproduce on their own: the building on lot (i, j)
-// depends only on the city's seed and (i, j), so any lot, or any part of a
+// Cities whose lots reproduce on their own: the random draws of lot (i, j)
+// depend only on the city's seed and (i, j), so any lot, or any part of a
 // city, can be made again without making the lots before it, in this
-// process or on another machine.
+// process or on another machine, unless the grammar passes values from lot
+// to lot (engine/lot_carry.h).
 //
 // Lots lie on a 35-unit spacing with lot (0, 0) at (-70, 0, -70); lot (i, j)
 // has row-major index i * height + j, i along x and j along z.
@@ -33,9 +34,9 @@ unsigned drawCitySeed();
 unsigned lotSeed(unsigned citySeed, int i, int j);
 
 // Derives lots of one city. Every lot starts from the generator seeded with
-// lotSeed and from the scope variables and scope stack as they were when the
-// city began, so what one lot assigns or leaves on the stack never reaches
-// another. The generator is given back as it was when the city began.
+// lotSeed; the scope variables and the scope stack are shared, so what one
+// lot assigns or leaves on the stack is there for the lots made after it.
+// The generator is given back as it was when the city began.
 class CityDerivation {
 public:
     CityDerivation(const Grammar& grammar, unsigned citySeed);
@@ -50,5 +51,4 @@ private:
     Derivation derivation;
     unsigned citySeed;
     unsigned savedGenerator;
-    ScopeSnapshot startScope;
 };

@@ -70,8 +70,9 @@ void generateBuilding()
               << " ms\n";
 }
 
-// Buildings are i-major. Every call draws a new city seed; each lot is made
-// from it and (i, j) alone (engine/city.h).
+// Buildings are i-major. Every call draws a new city seed; each lot draws
+// from it and (i, j) alone, and sees what the lots before it left in the
+// scope variables and stack (engine/city.h).
 unsigned long deriveCityLots(const CityGrid& grid)
 {
     buildings.reserve(grid.lots());

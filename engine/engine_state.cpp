@@ -27,14 +27,3 @@ void publishScope(const BuildingComponent& c)
     s[ScopeTable::PY] = c.position[1];
     s[ScopeTable::PZ] = c.position[2];
 }
-
-ScopeSnapshot saveScope()
-{
-    return ScopeSnapshot{ScopeVariables, scopeStack};
-}
-
-void restoreScope(const ScopeSnapshot& snapshot)
-{
-    ScopeVariables = snapshot.variables;
-    scopeStack = snapshot.stack;
-}

@@ -16,15 +16,6 @@ float& scopeValue(const char* name);
 // Write the nine Scope.* keys from the component, sx first, pz last.
 void publishScope(const BuildingComponent& component);
 
-// The scope variables and the scope stack together, saved and put back
-// whole: what a city lot starts from.
-struct ScopeSnapshot {
-    ScopeTable variables;
-    std::vector<BuildingComponent> stack;
-};
-ScopeSnapshot saveScope();
-void restoreScope(const ScopeSnapshot& snapshot);
-
 // The names an action writes, as symbols: the successors between its braces
 // (empty past those written) and the word of its first parameter (a shape or
 // texture name for Replace and Texture).

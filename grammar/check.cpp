@@ -136,22 +136,6 @@ void forEachCallIn(const Expression& e, Visit visit)
         }
 }
 
-// Parameters read as words and never evaluated: names of axes, faces,
-// shapes, images and variables, and everything given to Model.
-bool isWordParameter(int id, int p)
-{
-    switch (id) {
-    case OP_COMP:
-    case OP_REPLACE:
-    case OP_TEXTURE:
-    case OP_MODEL: return true;
-    case OP_SUBDIV:
-    case OP_REPEAT:
-    case OP_ASSIGN: return p == 0;
-    default: return false;
-    }
-}
-
 // Every expression the engine evaluates: requirements, the parameters that
 // are no words, and the parameters of the rand calls inside them.
 template <typename Visit>

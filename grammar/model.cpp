@@ -33,6 +33,20 @@ const char* firstName(const Expression& expression)
     return expression.count > 0 ? expression.tokens[0].name : "";
 }
 
+bool isWordParameter(int id, int p)
+{
+    switch (id) {
+    case OP_COMP:
+    case OP_REPLACE:
+    case OP_TEXTURE:
+    case OP_MODEL: return true;
+    case OP_SUBDIV:
+    case OP_REPEAT:
+    case OP_ASSIGN: return p == 0;
+    default: return false;
+    }
+}
+
 void releaseExpression(Expression& expression)
 {
     for (int i = 0; i < expression.count; ++i) {

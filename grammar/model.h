@@ -142,6 +142,11 @@ bool isRelative(const Expression& expression);
 // an empty expression.
 const char* firstName(const Expression& expression);
 
+// Whether parameter p of operation id is read as a word and never evaluated:
+// names of axes, faces, shapes, images and variables, and everything given
+// to Model.
+bool isWordParameter(int id, int p);
+
 // Release what a record owns (the OperationCall copies of Call tokens, and for
 // a rule its ActionListSet). The record itself stays valid and empty.
 void releaseExpression(Expression& expression);

@@ -63,6 +63,20 @@ done <<CASES
 --city is the 6 by 6 city and --grid a city of its own size: give one of them|--city --grid 3
 CASES
 
+# A grammar whose lots count themselves passes a value from lot to lot: the
+# whole city is made, a shard refuses with one line and writes nothing.
+COUNTER="$WORK/counter.grammar"
+printf '1: lot -> Assign(n, n + 1) Translate(0, n, 0) Texture(brick.bmp)\nend\n' >"$COUNTER"
+"$PROGRAM" generate --seed 1 --grid 3 -o "$WORK/whole.obj" "$COUNTER" >/dev/null 2>"$WORK/err" ||
+    fail "the whole counting city: $(cat "$WORK/err")"
+STATUS=0
+"$PROGRAM" generate --seed 1 --grid 3 --shard 1/2 -o "$WORK/part.obj" "$COUNTER" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+[ "$STATUS" = 1 ] || fail "a shard of a counting city exits with $STATUS, not 1"
+[ "$(cat "$WORK/err")" = "marrowick: $COUNTER:1:21: --shard cannot split this city: a lot may read 'n' before it assigns it, so lots depend on the lots made before them" ] ||
+    fail "refusal: $(cat "$WORK/err")"
+[ ! -s "$WORK/out" ] || fail "the refused shard prints: $(cat "$WORK/out")"
+[ -z "$(find "$WORK" -name 'part*')" ] || fail "the refused shard writes $(find "$WORK" -name 'part*')"
+
 # A run that lasts: progress on a terminal, nothing on a file. The run is
 # stopped once it has shown what it should.
 BIG=(generate --seed 1 --grid 1000 grammars/facade.grammar)

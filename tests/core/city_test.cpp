@@ -1,10 +1,13 @@
 // City lots that reproduce on their own: a lot made alone, or in any shard,
-// is the lot the whole city makes, bit for bit.
+// is the lot the whole city makes, bit for bit, unless the grammar passes
+// values from lot to lot, which lots made in order share.
 #include "engine/city.h"
 
 #include "engine/digest.h"
+#include "engine/lot_carry.h"
 #include "engine_fixtures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -89,19 +92,97 @@ TEST_F(CityTest, ShardsTogetherMakeTheWholeCityLotByLot)
     }
 }
 
-// A variable assigned on one lot, or a scope left on the stack by one lot,
-// would reach the lots made after it; every lot starts from the state the
-// city started from.
-TEST_F(CityTest, WhatOneLotLeavesBehindNeverReachesAnother)
+// Lots made in order share the grammar variables and the scope stack: a
+// lot sees what the lots before it assigned or left saved.
+TEST_F(CityTest, LotsMadeInOrderShareVariablesAndTheScopeStack)
 {
-    load("1: lot -> Assign(n, n + 1) ] [ Translate(0, n, 0) Texture(brick.bmp)\nend\n");
-    const std::vector<Building> city = pressC(5);
-    ASSERT_EQ(city.size(), 36u);
-    for (const Building& b : city) {
+    load("1: lot -> Assign(n, n + 1) Translate(0, n, 0) Texture(brick.bmp)\nend\n");
+    const std::vector<Building> counted = pressC(5);
+    ASSERT_EQ(counted.size(), 36u);
+    for (int index = 0; index < 36; ++index) {
+        const Building& b = counted[index];
         ASSERT_EQ(b.components.size(), 1u);
-        EXPECT_EQ(b.components[0].position[1], 1) << "lot " << b.lot[0] << " " << b.lot[1];
+        EXPECT_EQ(b.components[0].position[1], index + 1.0f) << "lot " << b.lot[0] << " " << b.lot[1];
         EXPECT_EQ(b.components[0].position[0], (b.lot[0] - 2) * 35.0f);
     }
+    EXPECT_EQ(scopeValue("n"), 36);
+
+    // Each lot is textured where the lot before it saved its scope. (The
+    // rule for 'here' comes first, so that the 'here' restored in the rule
+    // for 'lot' is not saved again.)
+    scopeStack.clear();
+    load("1: here -> [\n2: lot -> Replace(here) ] Texture(brick.bmp)\nend\n");
+    const std::vector<Building> restored = pressC(5);
+    for (int index = 0; index < 36; ++index) {
+        const BuildingComponent saved = cityLot(std::max(index - 1, 0) / 6, std::max(index - 1, 0) % 6);
+        ASSERT_EQ(restored[index].components.size(), 1u);
+        EXPECT_EQ(restored[index].components[0].position[0], saved.position[0]) << "lot " << index;
+        EXPECT_EQ(restored[index].components[0].position[2], saved.position[2]) << "lot " << index;
+    }
+    EXPECT_EQ(scopeStack.size(), 1u);
+}
+
+// Which grammars can pass something from one lot to the next.
+TEST(LotCarry, FromTheGrammarsText)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        LotCarry::Kind kind;
+        const char* variable;
+        int line, column;
+    } cases[] = {
+        {"a counter", "1: lot -> Assign(n, n + 1) Translate(0, n, 0) Texture(brick.bmp)\nend\n",
+         LotCarry::VARIABLE, "n", 1, 21},
+        {"read by the lot's requirement", "1: lot : n < 3 -> Assign(n, 1) Texture(brick.bmp)\nend\n",
+         LotCarry::VARIABLE, "n", 1, 10},
+        {"assigned on one alternative only",
+         "1: lot -> Assign(h, 2) Replace(top) : 0.5 -> Replace(top) : 0.5\n2: top -> Size(1, h, 1)\nend\n",
+         LotCarry::VARIABLE, "h", 2, 19},
+        {"assigned by a sibling shape",
+         "1: lot -> Subdiv(X, 1^, 1^) { left | right }\n2: left -> Assign(w, 3)\n3: right -> Size(w, 1, 1)\nend\n",
+         LotCarry::VARIABLE, "w", 3, 18},
+        {"a temporary of the lot and its shapes",
+         "1: lot -> Assign(h, rand(3, 6)) Size(20, h, 20) { mass }\n2: mass -> Comp(sidefaces) { wall }\n"
+         "3: wall : h > 4 -> Translate(0, 0, h) Texture(brick.bmp)\nend\n",
+         LotCarry::NOTHING, "", 0, 0},
+        {"a recursion that counts from an assigned start",
+         "1: lot -> Assign(k, 0) Replace(floor)\n2: floor : k < 3 -> Assign(k, k + 1) Replace(floor)\nend\n",
+         LotCarry::NOTHING, "", 0, 0},
+        {"names that are words, not reads",
+         "1: lot -> Texture(side) Subdiv(X, 1^) { a }\n2: a -> Assign(side, 2) Assign(X, 1)\nend\n",
+         LotCarry::NOTHING, "", 0, 0},
+        {"a rule no shape reaches", "1: lot -> Assign(n, 1) Texture(brick.bmp)\n2: tower -> Size(n, 1, 1)\nend\n",
+         LotCarry::NOTHING, "", 0, 0},
+        {"scope variables", "1: lot -> Assign(Scope.sx, Scope.sx + 1) Size(Scope.sx, 1, 1)\nend\n",
+         LotCarry::NOTHING, "", 0, 0},
+        {"a balanced save and restore", "1: lot -> [ Translate(1, 0, 0) Texture(brick.bmp) ] Size(1, 1, 1)\nend\n",
+         LotCarry::NOTHING, "", 0, 0},
+        {"a scope saved and never restored", "1: lot -> [ Texture(brick.bmp)\nend\n", LotCarry::NOTHING, "", 0, 0},
+        {"a restore before the save", "1: lot -> ] [ Texture(brick.bmp)\nend\n", LotCarry::SCOPE_STACK, "", 1, 11},
+        {"a restore in another rule", "1: lot -> [ Replace(a)\n2: a -> ] Texture(brick.bmp)\nend\n",
+         LotCarry::SCOPE_STACK, "", 2, 9},
+        {"a scope left saved while others are restored",
+         "1: lot -> [ Replace(a)\n2: a -> [ Translate(1, 0, 0) ] Texture(brick.bmp)\nend\n",
+         LotCarry::SCOPE_STACK, "", 2, 30},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed(c.text);
+        ASSERT_EQ(parsed.status, PARSE_OK) << c.what;
+        const LotCarry carry = lotCarry(parsed.grammar);
+        EXPECT_EQ(carry.kind, c.kind) << c.what;
+        EXPECT_EQ(carry.variable, c.variable) << c.what;
+        EXPECT_EQ(carry.at.line, c.line) << c.what;
+        EXPECT_EQ(carry.at.column, c.column) << c.what;
+    }
+    // The sample grammars use variables only within a lot: they shard.
+    for (const char* sample : {"example", "facade", "townhouse"}) {
+        testing::internal::CaptureStdout();
+        loadGrammar(std::string(SOURCE_DIR "/grammars/") + sample + ".grammar");
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(lotCarry(loadedGrammar)) << sample << ": " << lotCarry(loadedGrammar).reason();
+    }
+    clearGrammar();
 }
 
 TEST_F(CityTest, KeyCDrawsANewCityEveryPressAndTheSameFromTheSameSeed)
