@@ -12,12 +12,7 @@ GRAMMAR=grammars/townhouse.grammar
 window_export() {
     start_program --seed "$1" "$GRAMMAR"
     wait_for_line "adding timeout"
-    mark_console
-    press "$2"
-    wait_for_prefix "Generated "
-    mkdir -p "$(dirname "$3")"
-    export_as "$3"
-    wait_for_prefix "Exported "
+    generate_and_export "$2" "$3"
     new_lines | grep -qxE "Exported [0-9]+ components to $3" || fail "export line: $(new_lines)"
     press ctrl+q
     wait_for_exit 10

@@ -420,6 +420,17 @@ export_as() {
     wait_for_window_gone "Export"
 }
 
+# Press key $1, wait for its generation, export what it made to $2 (its
+# folder made first) and wait for the export's line.
+generate_and_export() {
+    mark_console
+    press "$1"
+    wait_for_prefix "Generated "
+    mkdir -p "$(dirname "$2")"
+    export_as "$2"
+    wait_for_prefix "Exported "
+}
+
 # "I J WIDTH HEIGHT" of each lot of the OBJ file $1 (x and y extents).
 lot_sizes() {
     awk -f "$REPO_ROOT/tests/fixtures/lot_boxes.awk" "$1" | awk '{ print $1, $2, $6 - $3, $7 - $4 }'
