@@ -1,9 +1,11 @@
-# The GUI-free library: grammar language, engine, decision rules and the
-# shader text generator, with the scanner and parser that flex and bison make.
+# The GUI-free library: grammar language, engine with its asset reader,
+# decision rules and the shader text generator, with the scanner and parser that flex and bison make.
 # Included by the main build and by the fuzz build (tests/fuzz), which build
 # it with different compilers and sanitizers.
 find_package(FLEX REQUIRED)
 find_package(BISON 3.0 REQUIRED)
+# Asset meshes (glTF, OBJ) are read through Assimp.
+find_library(ASSIMP_LIBRARY assimp REQUIRED)
 
 get_filename_component(MARROWICK_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 FLEX_TARGET(GrammarScanner ${MARROWICK_ROOT}/grammar/scanner.l ${CMAKE_CURRENT_BINARY_DIR}/scanner.cpp)
@@ -20,4 +22,5 @@ list(APPEND CORE_SOURCES ${FLEX_GrammarScanner_OUTPUTS} ${BISON_GrammarParser_OU
 function(marrowick_core_library name)
   add_library(${name} STATIC ${CORE_SOURCES})
   target_include_directories(${name} PUBLIC ${MARROWICK_ROOT} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${name} PUBLIC ${ASSIMP_LIBRARY})
 endfunction()

@@ -50,6 +50,7 @@ std::uint64_t digestBuildings()
             digest.add(c.rotation, 3);
             digest.add(c.spanTexture);
             digest.add(c.texture);
+            digest.add(c.mesh);
         }
     }
     return digest.value;

@@ -1,5 +1,5 @@
 // A 64-bit digest of everything a picture takes from the buildings on screen:
-// every component's box, turn and texture, and each building's bounds.
+// every component's box, turn, texture and mesh, and each building's bounds.
 #pragma once
 
 #include <cstdint>

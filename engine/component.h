@@ -89,6 +89,7 @@ struct BuildingComponent {
     float rotation[3] = {0, 0, 0};  // degrees about x, y, z
     Symbol texture;            // image name under textures/; empty means "brick.bmp"
     bool spanTexture = true;   // spread the texture over the whole building
+    uint32_t mesh = 0;         // its mesh in place of the box (engine/component_mesh.h); 0: the box
     AttributeSlots attributes; // learning slots, sized at construction
 
     // Slots are made when learningEnabled is set at the moment of construction.

@@ -1,5 +1,7 @@
 #include "engine/digest.h"
 
+#include "engine/component_mesh.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +43,12 @@ uint64_t componentDigest(const std::vector<BuildingComponent>& components, uint6
         h.floats(c.position, 3);
         h.floats(c.size, 3);
         h.floats(c.rotation, 3);
+        // A mesh by its content, so that another asset under the same name
+        // differs; a box adds nothing, keeping the digests of before.
+        if (const ComponentMesh* mesh = meshOf(c)) {
+            h.text(mesh->name);
+            h.bytes(&mesh->digest, sizeof mesh->digest);
+        }
         const int slots = c.attributes.size();
         h.bytes(&slots, sizeof slots);
         for (int k = 0; k < slots; ++k) {

@@ -1,6 +1,6 @@
 // Digests of component lists: equal lists give equal digests, and a change
 // in any bit of any field (symbol, texturedSymbol, texture, spanTexture,
-// position, size, rotation, learning slots) gives another, as far as a 64-bit hash can tell.
+// position, size, rotation, mesh, learning slots) gives another, as far as a 64-bit hash can tell.
 // They pin derivations in tests and let separate runs of one city be
 // compared lot by lot without their files.
 #pragma once

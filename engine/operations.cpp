@@ -1,5 +1,6 @@
 #include "engine/operations.h"
 
+#include "engine/asset_library.h"
 #include "engine/engine_state.h"
 #include "engine/expression.h"
 
@@ -220,6 +221,23 @@ static void opTexture(const Action& action, const ActionNames& names, BuildingCo
     active.push_back(std::move(b));
 }
 
+// Model -> "Model" [ "(" asset ")" ]
+// Like Texture, a finished copy, carrying the asset read at the grammar's
+// load; an asset that could not be read leaves it its box. Without a name
+// Model does nothing, as it always has.
+static void opModel(const Action& action, const ActionNames& names, BuildingComponent& comp,
+                    std::vector<BuildingComponent>& active)
+{
+    if (action.NumParams < 1 || names.name.empty())
+        return;
+    BuildingComponent b = comp;
+    b.mesh = loadedAssetMesh(names.name);
+    if (b.symbol != TERMINAL)
+        b.texturedSymbol = b.symbol;
+    b.symbol = TERMINAL;
+    active.push_back(std::move(b));
+}
+
 // "[" saves comp.
 static void opPush(const Action&, const ActionNames&, BuildingComponent& comp,
                    std::vector<BuildingComponent>&)
@@ -276,13 +294,13 @@ struct OperationRow {
     OperationHandler handler;
 };
 
-// rand (a function inside expressions) and Model have no handler.
+// rand, a function inside expressions, has no handler.
 static const OperationRow operationRows[] = {
     {OP_COMP, opComp},         {OP_SUBDIV, opSubdiv},       {OP_SIZE, opSize},
     {OP_RAND, nullptr},        {OP_REPLACE, opReplace},     {OP_TEXTURE, opTexture},
     {OP_REPEAT, opRepeat},     {OP_PUSH, opPush},           {OP_POP, opPop},
     {OP_TRANSLATE, opTranslate}, {OP_RX, opRotate<0>},      {OP_RY, opRotate<1>},
-    {OP_RZ, opRotate<2>},      {OP_MODEL, nullptr},         {OP_ASSIGN, opAssign},
+    {OP_RZ, opRotate<2>},      {OP_MODEL, opModel},         {OP_ASSIGN, opAssign},
 };
 static_assert(sizeof(operationRows) / sizeof(operationRows[0]) == OPERATION_COUNT,
               "one row per operation id");

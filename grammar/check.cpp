@@ -2,6 +2,7 @@
 // them only read the grammar.
 #include "grammar/check.h"
 
+#include "engine/asset_library.h"
 #include "engine/component.h"
 #include "grammar/diagnostics.h"
 #include "grammar/loader.h"
@@ -54,7 +55,7 @@ const OperationShape SHAPES[OPERATION_COUNT] = {
     {"RX", 1, 1, "an angle", 0},
     {"RY", 1, 1, "an angle", 0},
     {"RZ", 1, 1, "an angle", 0},
-    {"Model", 0, -1, "anything", 0},
+    {"Model", 0, 1, "an asset file name", 0},
     {"Assign", 2, 2, "a variable name and a value", 0},
 };
 static_assert(sizeof SHAPES / sizeof SHAPES[0] == OPERATION_COUNT, "one shape per operation id");
@@ -166,6 +167,7 @@ public:
     {
         collectSymbols();
         textures();
+        assets();
         unmadeSymbols();
         symbolsWithoutRule();
         probabilities();
@@ -265,6 +267,20 @@ private:
                 warn(WarningKind::UnreadableTexture, a.params[0].at,
                      "texture " + path + " cannot be read as an image: the shape is drawn untextured");
         });
+    }
+
+    void assets()
+    {
+        forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
+            if (a.ID == OP_MODEL && a.NumParams > 0 && word(a.params[0]).empty())
+                warn(WarningKind::Parameters, a.params[0].at,
+                     "Model needs an asset file name here: without one it does nothing");
+        });
+        for (const auto& [name, at] : modelAssets(grammar)) {
+            const std::string problem = assetProblem(options.assetFolder, name);
+            if (!problem.empty())
+                warnings.push_back(assetWarning(name, options.assetFolder, problem, at));
+        }
     }
 
     bool readable(const std::string& path) const
@@ -511,6 +527,18 @@ std::vector<GrammarWarning> checkGrammar(const Grammar& grammar, const CheckOpti
                                          const std::vector<StrayCharacter>& strays)
 {
     return Checker(grammar, options).run(strays);
+}
+
+GrammarWarning assetWarning(const std::string& name, const std::string& folder, const std::string& problem,
+                            SourcePos at)
+{
+    if (problem == NO_SUCH_ASSET)
+        return GrammarWarning{WarningKind::MissingAsset, at,
+                              "asset " + quoted(name) + " is not in " + folder
+                                  + ": the shape is drawn as its plain box"};
+    return GrammarWarning{WarningKind::UnreadableAsset, at,
+                          "asset " + folder + name + " cannot be read (" + problem
+                              + "): the shape is drawn as its plain box"};
 }
 
 void printWarnings(const std::string& file, const std::vector<GrammarWarning>& warnings,

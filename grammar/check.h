@@ -20,7 +20,9 @@ enum class WarningKind {
     LearningSlots,        // random choices beyond the learning slots
     Parameters,           // an operation with the wrong parameters or names for what it does
     UnknownVariable,      // a variable that is no Scope variable and is never assigned
-    StrayCharacter        // a character the scanner skips
+    StrayCharacter,       // a character the scanner skips
+    MissingAsset,         // a Model asset that is not in the asset folder
+    UnreadableAsset       // there, but not a mesh that can be read
 };
 
 struct GrammarWarning {
@@ -35,6 +37,7 @@ struct CheckOptions {
     // Whether the file at path is an image the renderer can draw. Null: whether
     // it opens for reading. The program passes its image decoder.
     bool (*imageReadable)(const std::string& path) = nullptr;
+    std::string assetFolder = "assets/";  // where Model names are looked for
 };
 
 // The warnings of a grammar, in file order. `strays` are the characters the
@@ -42,6 +45,10 @@ struct CheckOptions {
 struct StrayCharacter;
 std::vector<GrammarWarning> checkGrammar(const Grammar& grammar, const CheckOptions& options,
                                          const std::vector<StrayCharacter>& strays = {});
+
+// The warning for an asset that cannot be read (engine/asset_reader.h's problem).
+GrammarWarning assetWarning(const std::string& name, const std::string& folder, const std::string& problem,
+                            SourcePos at);
 
 // Each as "FILE:LINE:COLUMN: warning: ..." with its source line and caret,
 // then its hint.

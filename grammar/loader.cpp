@@ -1,6 +1,7 @@
 // Loading a grammar file into loadedGrammar.
 #include "grammar/loader.h"
 
+#include "engine/asset_library.h"
 #include "engine/commands.h"
 #include "engine/input_file.h"
 #include "grammar/check.h"
@@ -60,13 +61,24 @@ bool loadGrammar(const std::string& path, bool verbose)
     scannerNotes = verbose;
     const bool loaded = parseText(path, input.text, loadedGrammar);
     scannerNotes = true;
-    if (loaded && verbose) {
+    if (!loaded)
+        return false;
+    // Read once here; derivations only look the assets up.
+    const std::vector<AssetProblem> problems = loadAssets(loadedGrammar);
+    const bool checked = verbose && checkAfterLoad;
+    if (verbose)
         printGrammar(loadedGrammar);
-        if (checkAfterLoad)
-            printWarnings(path, checkGrammar(loadedGrammar, *checkAfterLoad, scannedStrays()),
-                          sourceLines(input.text));
+    if (checked)
+        printWarnings(path, checkGrammar(loadedGrammar, *checkAfterLoad, scannedStrays()),
+                      sourceLines(input.text));
+    else if (!problems.empty()) {
+        // The check would have said it; a quiet load still does, once.
+        std::vector<GrammarWarning> warnings;
+        for (const AssetProblem& p : problems)
+            warnings.push_back(assetWarning(p.name, ASSET_FOLDER, p.problem, p.at));
+        printWarnings(path, warnings, sourceLines(input.text));
     }
-    return loaded;
+    return true;
 }
 
 bool readGrammarFile(const std::string& path, Grammar& result, std::vector<std::string>& lines,

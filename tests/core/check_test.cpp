@@ -175,13 +175,15 @@ TEST_F(Check, OperationsWithTheWrongParametersOrNames)
           "Size inside a parameter gives 0: only rand gives a value",
           "rand has 0 parameters but takes 2 (low, high)",
           "Translate makes no shape named in braces: these names are ignored"}},
-        {"1: lot -> Assign(2, 3) Replace(a, b) Texture(window.bmp, 1, 2) end",
+        {"1: lot -> Assign(2, 3) Replace(a, b) Texture(window.bmp, 1, 2) Model(door.obj, 1) Model(3) end",
          {"Assign needs a variable name here", "Replace has 2 parameters but takes 1 (a shape name)",
-          "Texture has 3 parameters but takes 1 or 2 (an image name and, to spread it, any second value)"}},
+          "Texture has 3 parameters but takes 1 or 2 (an image name and, to spread it, any second value)",
+          "Model has 2 parameters but takes 0 or 1 (an asset file name)",
+          "Model needs an asset file name here: without one it does nothing"}},
         // Clean: every operation as it should be written.
         {"1: lot -> [ Size(1^, 10, 1^) { m } ] Assign(h, rand(1, 2)) Translate(h, 0, 0) 2: m -> "
          "Comp(sidefaces) { f } 3: f -> Subdiv(Y, 1, 1^) { g | empty } RY(90) 4: g -> Repeat(X, 2) { t } "
-         "5: t -> Replace(u) 6: u -> Texture(window.bmp, 1) 7: finished -> Model(anything, 1) end",
+         "5: t -> Replace(u) 6: u -> Texture(window.bmp, 1) 7: finished -> Model(anything) end",
          {}},
     };
     for (const Case& c : cases)

@@ -1,0 +1,216 @@
+#include "engine/asset_reader.h"
+
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+AssetLimits assetLimits;
+
+namespace {
+
+constexpr const char* TEXTURES = "textures/";
+
+// The real path of an existing file or folder; empty when there is none.
+std::string realPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool isRegularFile(const std::string& path, long* bytes = nullptr)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    if (bytes)
+        *bytes = static_cast<long>(status.st_size);
+    return true;
+}
+
+// Opens only regular files of bounded size inside one folder, whatever the
+// asset names: an MTL or a buffer at "../../x" or "/etc/x" is not there.
+class FolderIOSystem : public Assimp::DefaultIOSystem {
+public:
+    explicit FolderIOSystem(std::string folder) : folder(std::move(folder)) {}
+
+    bool Exists(const char* file) const override { return allowed(file); }
+
+    Assimp::IOStream* Open(const char* file, const char* mode) override
+    {
+        if (!mode || mode[0] != 'r' || !allowed(file))
+            return nullptr;
+        return Assimp::DefaultIOSystem::Open(file, mode);
+    }
+
+private:
+    bool allowed(const char* file) const
+    {
+        if (!file)
+            return false;
+        long bytes = 0;
+        if (!isRegularFile(file, &bytes) || bytes > assetLimits.fileBytes)
+            return false;
+        const std::string real = realPath(file);
+        return !real.empty() && real.compare(0, folder.size(), folder) == 0;
+    }
+
+    std::string folder;  // real path, ending in '/'
+};
+
+std::string lowerExtension(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// The image a material names, by its file name in textures/; empty when it
+// names none there (an image inside the file, or one the program has not).
+Symbol materialTexture(const aiMaterial* material)
+{
+    aiString path;
+    if (!material
+        || (material->GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS
+            && material->GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS))
+        return Symbol();
+    std::string file = path.C_Str();
+    const size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos)
+        file = file.substr(slash + 1);
+    if (file.empty() || file[0] == '*' || !isRegularFile(TEXTURES + file))
+        return Symbol();
+    return Symbol(file);
+}
+
+bool finite3(const aiVector3D& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The scene's triangles as parts, one per mesh. False with the problem.
+bool takeMeshes(const aiScene& scene, ComponentMesh& mesh, std::string& problem)
+{
+    size_t vertices = 0, triangles = 0;
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        const aiMesh* source = scene.mMeshes[m];
+        if (!source || !(source->mPrimitiveTypes & aiPrimitiveType_TRIANGLE))
+            continue;
+        vertices += source->mNumVertices;
+        triangles += source->mNumFaces;
+        if (vertices > assetLimits.vertices || triangles > assetLimits.triangles) {
+            problem = "more than " + std::to_string(assetLimits.triangles) + " triangles or "
+                + std::to_string(assetLimits.vertices) + " vertices";
+            return false;
+        }
+        MeshPart part;
+        part.texture = source->mMaterialIndex < scene.mNumMaterials
+            ? materialTexture(scene.mMaterials[source->mMaterialIndex])
+            : Symbol();
+        part.vertices.resize(source->mNumVertices);
+        for (unsigned v = 0; v < source->mNumVertices; ++v) {
+            MeshVertex& out = part.vertices[v];
+            const aiVector3D& p = source->mVertices[v];
+            if (!finite3(p)) {
+                problem = "a vertex is not a finite number";
+                return false;
+            }
+            const aiVector3D n = source->mNormals && finite3(source->mNormals[v])
+                ? source->mNormals[v].NormalizeSafe()
+                : aiVector3D(0, 1, 0);
+            const aiVector3D t = source->mTextureCoords[0] && finite3(source->mTextureCoords[0][v])
+                ? source->mTextureCoords[0][v]
+                : aiVector3D(0, 0, 0);
+            out = MeshVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {t.x, t.y}};
+        }
+        part.indices.reserve(static_cast<size_t>(source->mNumFaces) * 3);
+        for (unsigned f = 0; f < source->mNumFaces; ++f) {
+            const aiFace& face = source->mFaces[f];
+            if (face.mNumIndices != 3)
+                continue;
+            bool inside = true;
+            for (int k = 0; k < 3; ++k)
+                inside = inside && face.mIndices[k] < source->mNumVertices;
+            if (!inside) {
+                problem = "a triangle refers to a vertex that is not there";
+                return false;
+            }
+            part.indices.insert(part.indices.end(), face.mIndices, face.mIndices + 3);
+        }
+        if (!part.indices.empty())
+            mesh.parts.push_back(std::move(part));
+    }
+    if (mesh.parts.empty()) {
+        problem = "it holds no triangles";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readAsset(const std::string& folder, const std::string& name, ComponentMesh& mesh,
+               std::string& problem)
+{
+    mesh = ComponentMesh();
+    mesh.name = name;
+    const std::string path = folder + name;
+    long bytes = 0;
+    if (!isRegularFile(path, &bytes)) {
+        problem = NO_SUCH_ASSET;
+        return false;
+    }
+    const std::string extension = lowerExtension(name);
+    if (extension != "glb" && extension != "gltf" && extension != "obj") {
+        problem = "not a .glb, .gltf or .obj file";
+        return false;
+    }
+    if (bytes > assetLimits.fileBytes) {
+        problem = "larger than " + std::to_string(assetLimits.fileBytes >> 20) + " MiB";
+        return false;
+    }
+    std::string realFolder = realPath(folder);
+    if (realFolder.empty()) {
+        problem = NO_SUCH_ASSET;
+        return false;
+    }
+    realFolder += '/';
+    try {
+        Assimp::Importer importer;
+        importer.SetIOHandler(new FolderIOSystem(realFolder));
+        // Points and lines are no surface to draw.
+        importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+        const aiScene* scene = importer.ReadFile(
+            path, aiProcess_ValidateDataStructure | aiProcess_Triangulate | aiProcess_SortByPType
+                      | aiProcess_PreTransformVertices | aiProcess_GenNormals | aiProcess_FindInvalidData
+                      | aiProcess_JoinIdenticalVertices);
+        if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
+            std::string why = importer.GetErrorString();
+            for (char& c : why)
+                if (static_cast<unsigned char>(c) < ' ')
+                    c = ' ';
+            if (why.size() > 120)
+                why = why.substr(0, 120) + "...";
+            problem = "not a mesh that can be read" + (why.empty() ? std::string() : ": " + why);
+            return false;
+        }
+        if (!takeMeshes(*scene, mesh, problem))
+            return false;
+    } catch (const std::exception& e) {
+        problem = std::string("not a mesh that can be read: ") + e.what();
+        return false;
+    }
+    mesh.finish();
+    return true;
+}
