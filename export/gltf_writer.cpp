@@ -3,6 +3,10 @@
 //   [I, J]) or "building"; each has one child node per symbol, named after
 //   it (extras: "symbol", "components"), whose mesh has one primitive per
 //   texture image and sidedness;
+// - a component that carries a mesh (an asset) is a child node of its
+//   symbol's node that places the mesh by its matrix (extras: "component",
+//   its index in the lot); each such mesh is written once, in its own frame,
+//   and shared by all its nodes;
 // - one material per texture image, and one more, "NAME double-sided"
 //   (doubleSided: true), for the single faces of flat components;
 // - every primitive is indexed triangles with POSITION (world, y up, metres),
@@ -16,6 +20,7 @@
 // nodes, meshes and accessors and each of the five kinds of data go to their
 // own spool beside the output as the lot comes, and finish puts them
 // together. What the writer holds is one lot's mesh and the spools' buffers.
+#include "engine/component_mesh.h"
 #include "export/images.h"
 #include "export/mesh.h"
 #include "export/scene_writer.h"
@@ -101,6 +106,18 @@ public:
         for (const SymbolMesh& symbol : mesh.symbols) {
             Json node = {{"name", symbol.symbol},
                          {"extras", {{"symbol", symbol.symbol}, {"components", symbol.componentCount}}}};
+            if (!symbol.instances.empty()) {
+                Json placed = Json::array();
+                for (const MeshInstance& instance : symbol.instances) {
+                    Json child = {{"name", symbol.symbol},
+                                  {"mesh", assetMesh(instance)},
+                                  {"matrix", std::vector<double>(instance.matrix, instance.matrix + 16)},
+                                  {"extras", {{"component", instance.component}}}};
+                    placed.push_back(nodeCount);
+                    json.appendElement(nodes, nodeCount++, child);
+                }
+                node["children"] = std::move(placed);
+            }
             if (!symbol.primitives.empty()) {
                 Json part = {{"name", symbol.symbol}, {"primitives", Json::array()}};
                 for (const MeshPrimitive& primitive : symbol.primitives)
@@ -122,6 +139,11 @@ public:
         // The buffer: the geometry's views, then in .glb each image.
         Json bufferViews = Json::array();
         uint64_t bufferLength = 0;
+        // Lots of meshes alone have no feature ids; a view holds at least a byte.
+        if (views[POSITIONS].size() > 0 && views[FEATURE_IDS].size() == 0) {
+            const float none = 0;
+            views[FEATURE_IDS].write(&none, sizeof none);
+        }
         if (views[POSITIONS].size() > 0)
             for (int view = 0; view < VIEW_COUNT; ++view) {
                 Json entry = {{"buffer", 0}, {"byteLength", views[view].size()}};
@@ -228,6 +250,9 @@ private:
     using MaterialKey = std::pair<std::string, bool>;  // texture name, double-sided
     std::map<MaterialKey, int> materials;      // to material index
     std::vector<MaterialKey> materialKeys;     // by material index
+    // Each carried mesh is written once, for each texture its parts without
+    // their own take from the components.
+    std::map<std::pair<uint32_t, std::string>, std::size_t> assetMeshes;
 
     // The header, the JSON chunk padded with spaces, the buffer's chunk.
     bool writeGlb(uint64_t bufferLength, const std::vector<std::vector<unsigned char>>& pngs, std::string& error)
@@ -296,6 +321,35 @@ private:
         return accessorCount++;
     }
 
+    // The glTF mesh of an instance's mesh, in the mesh's own frame.
+    std::size_t assetMesh(const MeshInstance& instance)
+    {
+        const ComponentMesh* source = meshById(instance.mesh);
+        bool ownTextures = true;
+        for (const MeshPart& part : source->parts)
+            ownTextures = ownTextures && !part.texture.empty();
+        const auto key = std::make_pair(instance.mesh, ownTextures ? std::string() : instance.texture);
+        const auto found = assetMeshes.find(key);
+        if (found != assetMeshes.end())
+            return found->second;
+        Json part = {{"name", source->name}, {"primitives", Json::array()}, {"extras", {{"asset", source->name}}}};
+        for (const MeshPart& from : source->parts) {
+            MeshPrimitive primitive;
+            primitive.texture = from.texture.empty() ? instance.texture : from.texture.str();
+            primitive.faceVertices = 3;
+            for (uint32_t index : from.indices) {
+                const MeshVertex& v = from.vertices[index];
+                primitive.positions.insert(primitive.positions.end(), v.position, v.position + 3);
+                primitive.normals.insert(primitive.normals.end(), v.normal, v.normal + 3);
+                primitive.texCoords.insert(primitive.texCoords.end(), v.texCoord, v.texCoord + 2);
+            }
+            part["primitives"].push_back(addPrimitive(primitive));
+        }
+        assetMeshes.emplace(key, meshCount);
+        json.appendElement(meshes, meshCount, part);
+        return meshCount++;
+    }
+
     Json addPrimitive(const MeshPrimitive& source)
     {
         const std::size_t vertices = source.vertexCount();
@@ -319,14 +373,19 @@ private:
         for (std::size_t v = 0; v < vertices; ++v)
             uv[v * 2 + 1] = 1.0f - uv[v * 2 + 1];
         attributes["TEXCOORD_0"] = addAccessor(TEX_COORDS, uv.data(), vertices, FLOAT, "VEC2", 8);
-        attributes["_FEATURE_ID_0"] = addAccessor(FEATURE_IDS, source.componentIds.data(), vertices, FLOAT,
-                                                  "SCALAR", 4);
+        // A mesh shared by its instances names their components in their nodes.
+        if (!source.componentIds.empty())
+            attributes["_FEATURE_ID_0"] = addAccessor(FEATURE_IDS, source.componentIds.data(), vertices, FLOAT,
+                                                      "SCALAR", 4);
 
         std::vector<uint32_t> indices;
-        indices.reserve(source.quadCount() * 6);
+        indices.reserve(source.quadCount() * 6 + (source.faceVertices == 3 ? vertices : 0));
         for (uint32_t quad = 0; quad < source.quadCount(); ++quad)
             for (int corner : QUAD_TRIANGLES)
                 indices.push_back(quad * 4 + corner);
+        if (source.faceVertices == 3)
+            for (uint32_t v = 0; v < vertices; ++v)
+                indices.push_back(v);
         const std::size_t indexAccessor =
             addAccessor(INDICES, indices.data(), indices.size(), UNSIGNED_INT, "SCALAR", 4);
         return {{"attributes", attributes},

@@ -1,5 +1,7 @@
 #include "export/mesh.h"
 
+#include "engine/mesh_geometry.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -50,15 +52,24 @@ bool hasArea(const float corners[4][3])
     return twiceArea(0, 1, 2) > 0 && twiceArea(0, 2, 3) > 0;
 }
 
-MeshPrimitive& primitiveFor(SymbolMesh& symbol, const std::string& texture, bool doubleSided)
+MeshPrimitive& primitiveFor(SymbolMesh& symbol, const std::string& texture, bool doubleSided,
+                            int faceVertices = 4)
 {
     for (MeshPrimitive& primitive : symbol.primitives)
-        if (primitive.texture == texture && primitive.doubleSided == doubleSided)
+        if (primitive.texture == texture && primitive.doubleSided == doubleSided
+            && primitive.faceVertices == faceVertices)
             return primitive;
     symbol.primitives.emplace_back();
     symbol.primitives.back().texture = texture;
     symbol.primitives.back().doubleSided = doubleSided;
+    symbol.primitives.back().faceVertices = faceVertices;
     return symbol.primitives.back();
+}
+
+const std::string& textureName(Symbol texture)
+{
+    static const std::string fallback = DEFAULT_TEXTURE;
+    return texture.empty() ? fallback : texture.str();
 }
 
 // The one face a component flat along exactly one axis is exported as (top,
@@ -115,6 +126,53 @@ void forEachFace(const BuildingComponent& c, const BoxVertex box[BOX_VERTICES], 
 
 }  // namespace
 
+namespace {
+
+// The fitted mesh's triangles at their places, as the window draws them.
+void placeMesh(const BuildingComponent& c, const ComponentMesh& source, std::size_t id, SymbolMesh& symbol)
+{
+    MeshGeometry geometry;
+    meshGeometry(c, source, geometry);
+    const ComponentFrame frame(c);
+    for (const MeshDrawPart& part : geometry.parts) {
+        MeshPrimitive& primitive = primitiveFor(symbol, textureName(part.texture), false, 3);
+        for (std::size_t v = part.first; v < part.first + part.count; ++v) {
+            float world[3], normal[3];
+            frame.toWorld(geometry.vertices[v].position, world);
+            frame.turn(geometry.vertices[v].normal, normal);
+            primitive.positions.insert(primitive.positions.end(), world, world + 3);
+            primitive.normals.insert(primitive.normals.end(), normal, normal + 3);
+            primitive.texCoords.insert(primitive.texCoords.end(), geometry.vertices[v].texCoord,
+                                       geometry.vertices[v].texCoord + 2);
+            primitive.componentIds.push_back(static_cast<float>(id));
+        }
+    }
+}
+
+MeshInstance instanceOf(const BuildingComponent& c, const ComponentMesh& source, uint32_t mesh, std::size_t id)
+{
+    MeshInstance instance{};
+    instance.mesh = mesh;
+    instance.texture = textureName(c.texture);
+    instance.component = id;
+    const MeshFit fit = meshFit(c, source);
+    const ComponentFrame frame(c);
+    double origin[3];
+    for (int k = 0; k < 3; ++k)
+        origin[k] = double(c.position[k]) + double(fit.offset[k]);
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            instance.matrix[column * 4 + row] = frame.matrix[row][column] * double(fit.scale[column]);
+    for (int row = 0; row < 3; ++row)
+        instance.matrix[12 + row] =
+            frame.matrix[row][0] * origin[0] + frame.matrix[row][1] * origin[1] + frame.matrix[row][2] * origin[2];
+    instance.matrix[3] = instance.matrix[7] = instance.matrix[11] = 0;
+    instance.matrix[15] = 1;
+    return instance;
+}
+
+}  // namespace
+
 ComponentFrame::ComponentFrame(const BuildingComponent& c)
 {
     double sx, cx, sy, cy, sz, cz;
@@ -158,7 +216,7 @@ const std::string& exportSymbol(const BuildingComponent& component)
     return (component.texturedSymbol.empty() ? component.symbol : component.texturedSymbol).str();
 }
 
-LotMesh buildLotMesh(const Building& building)
+LotMesh buildLotMesh(const Building& building, bool placeMeshes)
 {
     LotMesh mesh;
     mesh.lot[0] = building.lot[0];
@@ -171,7 +229,7 @@ LotMesh buildLotMesh(const Building& building)
     // avoids. It is left out.
     std::map<FacePlace, std::vector<std::array<float, 3>>> boxFaces;  // place to normals
     for (const BuildingComponent& c : building.components) {
-        if (!isFinite(c) || flatFace(c) >= 0)
+        if (!isFinite(c) || flatFace(c) >= 0 || c.mesh != NO_MESH)
             continue;
         BoxVertex box[BOX_VERTICES];
         boxVertices(c, building.bounds, box);
@@ -204,6 +262,13 @@ LotMesh buildLotMesh(const Building& building)
         }
         SymbolMesh& symbol = mesh.symbols[entry->second];
         symbol.componentCount++;
+        if (const ComponentMesh* carried = meshOf(c)) {
+            if (placeMeshes)
+                placeMesh(c, *carried, id, symbol);
+            else
+                symbol.instances.push_back(instanceOf(c, *carried, c.mesh, id));
+            continue;
+        }
 
         BoxVertex box[BOX_VERTICES];
         boxVertices(c, building.bounds, box);

@@ -8,6 +8,7 @@
 #include "engine/component.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,23 +35,36 @@ struct ComponentFrame {
 // so it is left out and the material is double-sided instead. For the same
 // reason a flat component lying exactly on a face of a box that faces the
 // other way (the top of a mass under a flat roof), hidden by the box from
-// every side, has no face at all.
+// every side, has no face at all. A placed mesh gives triangles of 3
+// vertices, in primitives of their own.
 struct MeshPrimitive {
     std::string texture;              // image name under textures/; never empty
     bool doubleSided = false;         // faces of flat components, seen from both sides
+    int faceVertices = 4;             // 4: quads of box faces; 3: triangles of placed meshes
     std::vector<float> positions;     // x, y, z per vertex, in the world; y up
     std::vector<float> normals;       // unit, per vertex
     std::vector<float> texCoords;     // s, t per vertex, as the window draws them
     std::vector<float> componentIds;  // per vertex: the component's index in its lot
 
     std::size_t vertexCount() const { return positions.size() / 3; }
-    std::size_t quadCount() const { return vertexCount() / 4; }
+    std::size_t faceCount() const { return vertexCount() / faceVertices; }
+    std::size_t quadCount() const { return faceVertices == 4 ? faceCount() : 0; }
+};
+
+// A component that carries a mesh, placed by a matrix instead of written out:
+// the mesh's own vertices v go to the world at matrix * (v, 1).
+struct MeshInstance {
+    uint32_t mesh;         // engine/component_mesh.h
+    std::string texture;   // for the mesh's parts without their own image; never empty
+    double matrix[16];     // column-major: Rz * Ry * Rx * translate(position + fit offset) * scale(fit)
+    std::size_t component; // its index in its lot
 };
 
 struct SymbolMesh {
     std::string symbol;                    // exportSymbol of its components
     std::size_t componentCount = 0;        // including those with no face of any area
-    std::vector<MeshPrimitive> primitives; // one per texture, in order of first use
+    std::vector<MeshPrimitive> primitives; // one per texture and kind of face, in order of first use
+    std::vector<MeshInstance> instances;   // components with meshes, when placed by matrix
 };
 
 // The symbol a user knows a component by: the one its grammar rule named
@@ -69,7 +83,9 @@ struct LotMesh {
     std::size_t quadCount() const;
 };
 
-LotMesh buildLotMesh(const Building& building);
+// Components that carry a mesh become instances, or, with placeMeshes,
+// triangles at their places in the world, as the window draws them.
+LotMesh buildLotMesh(const Building& building, bool placeMeshes = false);
 
 // "lot_I_J" for a city lot, "building" for a lone building.
 std::string lotName(const int lot[2]);

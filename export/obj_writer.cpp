@@ -1,6 +1,7 @@
 // Wavefront OBJ, written as the lots come: one object per lot ("o lot_I_J"
 // or "o building"), in it one group per symbol ("g wall"), in each group
-// the faces of each texture after its "usemtl". Faces are quads with their
+// the faces of each texture after its "usemtl". Faces are quads (boxes) or
+// triangles (meshes, placed as the window draws them) with their
 // own vertices and texture coordinates (v = 0 at the image's bottom row,
 // as in GL); normals are shared where equal. The MTL file and copies of the
 // texture images lie beside the OBJ, named after it.
@@ -39,7 +40,7 @@ public:
 
     void addLot(const Building& building) override
     {
-        const LotMesh mesh = buildLotMesh(building);
+        const LotMesh mesh = buildLotMesh(building, true);
         componentCount += mesh.componentCount;
         notFiniteCount += mesh.notFinite;
         out += "o " + lotName(mesh.lot) + "\n";
@@ -110,10 +111,11 @@ private:
             textures.push_back(primitive.texture);
         }
         out += "usemtl " + material + "\n";
-        for (std::size_t quad = 0; quad < primitive.quadCount(); ++quad) {
+        const int corners = primitive.faceVertices;
+        for (std::size_t f = 0; f < primitive.faceCount(); ++f) {
             std::string face = "f";
-            for (int corner = 0; corner < 4; ++corner) {
-                const std::size_t v = quad * 4 + corner;
+            for (int corner = 0; corner < corners; ++corner) {
+                const std::size_t v = f * corners + corner;
                 out += "v";
                 for (int k = 0; k < 3; ++k)
                     appendNumber(out, primitive.positions[v * 3 + k]);
