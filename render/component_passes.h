@@ -51,18 +51,20 @@ inline void endOutlinePass()
 
 // One component the way the immediate path draws it: its frame (rotation and
 // position), its texture, the fill pass and the outline pass. bindTexture()
-// binds its texture; drawBox() sends its box once.
-template <class BindTexture, class DrawBox>
+// binds its texture; drawFill() and drawOutline() send its surface and its
+// outline once: for a box both send its faces (drawn as lines in the outline
+// pass), for a mesh the outline is the segments where it folds or ends.
+template <class BindTexture, class DrawFill, class DrawOutline>
 void drawComponentPasses(const float rotation[3], const float position[3], BindTexture bindTexture,
-                         DrawBox drawBox)
+                         DrawFill drawFill, DrawOutline drawOutline)
 {
     enterComponentFrame(rotation, position);
     bindTexture();
     beginFillPass();
-    drawBox();
+    drawFill();
     if (linesOn) {
         beginOutlinePass();
-        drawBox();
+        drawOutline();
         endOutlinePass();
     }
     glPopMatrix();

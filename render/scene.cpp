@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/gallery.h"
+#include "engine/mesh_geometry.h"
 #include "engine/view_state.h"
 #include "render/component_passes.h"
 #include "render/gl_wrappers.h"
@@ -19,18 +20,45 @@ namespace {
 const GLfloat CLEAR_GREY = 0.3f;
 const GLfloat EYE[3] = {0, 70, 70};
 
+void bindNamedTexture(Symbol name)
+{
+    glBindTexture(GL_TEXTURE_2D, getTexture(name.empty() ? DEFAULT_TEXTURE : name.str())->texture);
+}
+
+void sendVertices(GLenum mode, const BoxVertex* v, size_t count)
+{
+    glBegin(mode);
+    for (size_t i = 0; i < count; ++i) {
+        glTexCoord2fv(v[i].texCoord);
+        glNormal3fv(v[i].normal);
+        glVertex3fv(v[i].position);
+    }
+    glEnd();
+}
+
 void drawBuildingImmediate(const Building& building)
 {
+    MeshGeometry geometry;
     for (const BuildingComponent& c : building.components) {
         if (!isFinite(c))
             continue;  // no place in the world; the buffered path says so once
+        const ComponentMesh* mesh = meshOf(c);
+        if (!mesh) {
+            auto box = [&] { drawComponentBox(c, building.bounds); };
+            drawComponentPasses(c.rotation, c.position, [&] { bindNamedTexture(c.texture); }, box, box);
+            continue;
+        }
+        meshGeometry(c, *mesh, geometry);
         drawComponentPasses(
-            c.rotation, c.position,
+            c.rotation, c.position, [&] { bindNamedTexture(c.texture); },
             [&] {
-                glBindTexture(GL_TEXTURE_2D,
-                              getTexture(c.texture.empty() ? DEFAULT_TEXTURE : c.texture.str())->texture);
+                for (const MeshDrawPart& part : geometry.parts) {
+                    bindNamedTexture(part.texture);
+                    sendVertices(GL_TRIANGLES, &geometry.vertices[part.first], part.count);
+                }
+                bindNamedTexture(c.texture);  // the state a box leaves
             },
-            [&] { drawComponentBox(c, building.bounds); });
+            [&] { sendVertices(GL_QUADS, geometry.vertices.data() + geometry.outlineFirst, geometry.outlineCount); });
     }
 }
 

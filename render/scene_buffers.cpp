@@ -3,6 +3,7 @@
 #include "engine/engine_state.h"
 #include "engine/box_geometry.h"
 #include "engine/buildings_digest.h"
+#include "engine/mesh_geometry.h"
 #include "render/component_passes.h"
 #include "render/draw_plan.h"
 #include "render/texture_cache.h"
@@ -46,6 +47,20 @@ struct ComponentDraw {
     unsigned texture;   // index into Cache::textureNames
     float rotation[3];  // the component's own
     float position[3];
+    int mesh;           // index into Cache::meshes; -1 for a box
+};
+
+// A component's mesh in the buffer (engine/mesh_geometry.h): its parts'
+// triangles, each with its texture, then its outline's quads.
+struct MeshDraw {
+    struct Part {
+        GLint first;
+        GLsizei count;
+        unsigned texture;
+    };
+    std::vector<Part> parts;
+    GLint outlineFirst;
+    GLsizei outlineCount;
 };
 
 struct Cache {
@@ -56,6 +71,7 @@ struct Cache {
     std::vector<ComponentDraw> components;  // in drawing order
     std::vector<BoxPlacement> placements;   // one per component
     std::vector<BoxGroup> groups;           // one per building
+    std::vector<MeshDraw> meshes;           // of the components that carry one
     std::vector<std::string> textureNames;  // distinct, in order of first use
     std::vector<GLuint> textureIds;         // looked up again every frame
     DrawPlan plan;                          // remade every frame
@@ -68,12 +84,26 @@ int hiddenSearchThreads = 0;  // 0: the machine's
 
 // The box's corners under Rz * Ry * Rx, and the box around them, computed in
 // double and widened for GL's single precision. A component with a value that
-// is not finite can be anywhere: its bounds are NaN.
-BoxPlacement placeBox(const BuildingComponent& c)
+// is not finite can be anywhere: its bounds are NaN. A component with a mesh
+// is placed by the box around its fitted mesh, and hides nothing behind it:
+// a mesh need not cover its box.
+BoxPlacement placeBox(const BuildingComponent& c, const ComponentMesh* mesh)
 {
     BoxPlacement placement{};
-    for (int face = 0; face < BOX_FACES; ++face)
-        placement.faceMask |= boxFaceHasArea(c, face) << face;
+    float low[3] = {0, 0, 0}, high[3] = {c.size[0], c.size[1], c.size[2]};
+    if (mesh) {
+        const MeshFit fit = meshFit(c, *mesh);
+        float a[3], b[3];
+        fitPoint(fit, mesh->bounds, a);
+        fitPoint(fit, mesh->bounds + 3, b);
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(a[k], b[k]);
+            high[k] = std::max(a[k], b[k]);
+        }
+    } else {
+        for (int face = 0; face < BOX_FACES; ++face)
+            placement.faceMask |= boxFaceHasArea(c, face) << face;
+    }
     bool finite = true;
     for (int k = 0; k < 3; ++k)
         finite = finite && std::isfinite(c.position[k]) && std::isfinite(c.size[k]) &&
@@ -88,12 +118,12 @@ BoxPlacement placeBox(const BuildingComponent& c)
         sine[k] = std::sin(c.rotation[k] * toRadians);
         cosine[k] = std::cos(c.rotation[k] * toRadians);
     }
-    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    double least[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, most[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     double reach = 1;
     for (int corner = 0; corner < 8; ++corner) {
         double p[3];
         for (int k = 0; k < 3; ++k) {
-            p[k] = double(c.position[k]) + ((corner >> k) & 1 ? c.size[k] : 0.0);
+            p[k] = double(c.position[k]) + ((corner >> k) & 1 ? high[k] : low[k]);
             reach = std::fmax(reach, std::fabs(p[k]));
         }
         const double y1 = cosine[0] * p[1] - sine[0] * p[2];  // about x
@@ -104,14 +134,14 @@ BoxPlacement placeBox(const BuildingComponent& c)
                                  sine[2] * x2 + cosine[2] * y1, z2};
         for (int k = 0; k < 3; ++k) {
             placement.corners[corner][k] = float(world[k]);
-            low[k] = std::fmin(low[k], world[k]);
-            high[k] = std::fmax(high[k], world[k]);
+            least[k] = std::fmin(least[k], world[k]);
+            most[k] = std::fmax(most[k], world[k]);
         }
     }
     const double pad = 1e-4 * reach;
     for (int k = 0; k < 3; ++k) {
-        placement.box[k] = float(low[k] - pad);
-        placement.box[k + 3] = float(high[k] + pad);
+        placement.box[k] = float(least[k] - pad);
+        placement.box[k + 3] = float(most[k] + pad);
     }
     placement.cornersKnown = true;
     return placement;
@@ -133,9 +163,21 @@ size_t buildRecords()
     cache.components.clear();
     cache.placements.clear();
     cache.groups.clear();
+    cache.meshes.clear();
     cache.textureNames.clear();
     std::map<std::string, unsigned> slots;
     const std::string defaultName = DEFAULT_TEXTURE;
+    auto slotOf = [&](Symbol texture) {
+        const std::string& name = texture.empty() ? defaultName : texture.str();
+        auto slot = slots.find(name);
+        if (slot == slots.end()) {
+            slot = slots.emplace(name, unsigned(cache.textureNames.size())).first;
+            cache.textureNames.push_back(name);
+            getTexture(name);
+        }
+        return slot->second;
+    };
+    MeshGeometry geometry;
     size_t vertices = 0;
     size_t notFinite = 0;  // components with no place in the world: never drawn
     for (const Building& building : buildings) {
@@ -146,21 +188,30 @@ size_t buildRecords()
                 ++notFinite;
                 continue;
             }
-            const std::string& name = c.texture.empty() ? defaultName : c.texture.str();
-            auto slot = slots.find(name);
-            if (slot == slots.end()) {
-                slot = slots.emplace(name, unsigned(cache.textureNames.size())).first;
-                cache.textureNames.push_back(name);
-                getTexture(name);
-            }
-            const BoxPlacement placement = placeBox(c);
-            int faces = 0;
-            for (int face = 0; face < BOX_FACES; ++face)
-                faces += placement.faceMask >> face & 1;
+            const ComponentMesh* mesh = meshOf(c);
+            const BoxPlacement placement = placeBox(c, mesh);
             ComponentDraw draw{};
             draw.first = vertices <= size_t(INT_MAX) ? GLint(vertices) : 0;
-            draw.count = faces * FACE_VERTICES;
-            draw.texture = slot->second;
+            draw.texture = slotOf(c.texture);
+            draw.mesh = -1;
+            if (mesh) {
+                // Its parts take their own textures, which load now as well.
+                meshGeometry(c, *mesh, geometry);
+                MeshDraw drawn;
+                for (const MeshDrawPart& part : geometry.parts)
+                    drawn.parts.push_back(MeshDraw::Part{GLint(vertices + part.first), GLsizei(part.count),
+                                                         slotOf(part.texture)});
+                drawn.outlineFirst = GLint(vertices + geometry.outlineFirst);
+                drawn.outlineCount = GLsizei(geometry.outlineCount);
+                draw.count = GLsizei(geometry.vertices.size());
+                draw.mesh = int(cache.meshes.size());
+                cache.meshes.push_back(std::move(drawn));
+            } else {
+                int faces = 0;
+                for (int face = 0; face < BOX_FACES; ++face)
+                    faces += placement.faceMask >> face & 1;
+                draw.count = faces * FACE_VERTICES;
+            }
             std::copy(c.rotation, c.rotation + 3, draw.rotation);
             std::copy(c.position, c.position + 3, draw.position);
             unite(group.box, placement.box);
@@ -205,10 +256,18 @@ bool fillBuffer(size_t vertices)
         staged.clear();
     };
     BoxVertex box[BOX_VERTICES];
+    MeshGeometry geometry;
     for (const Building& b : buildings)
         for (const BuildingComponent& c : b.components) {
             if (!isFinite(c))
                 continue;
+            if (const ComponentMesh* mesh = meshOf(c)) {
+                meshGeometry(c, *mesh, geometry);
+                staged.insert(staged.end(), geometry.vertices.begin(), geometry.vertices.end());
+                if (staged.size() >= UPLOAD_CHUNK)
+                    upload();
+                continue;
+            }
             boxVertices(c, b.bounds, box);
             for (int face = 0; face < BOX_FACES; ++face)
                 if (boxFaceHasArea(c, face))
@@ -300,17 +359,45 @@ void bindTextureOf(const ComponentDraw& draw)
 // Draws since the last flush.
 int unflushedDraws = 0;
 
-void drawBox(const ComponentDraw& draw)
+void countDraw()
 {
-    if (draw.count == 0)
-        return;
-    glDrawArrays(GL_QUADS, draw.first, draw.count);
     // Sent on now, what is drawn so far is rasterised while the rest is sent:
     // a renderer on the processor does both on different cores, a graphics
     // card starts sooner.
     if (++unflushedDraws == FLUSH_DRAWS) {
         glFlush();
         unflushedDraws = 0;
+    }
+}
+
+// The fill of a component: its box's faces, or its mesh's parts, each with
+// its texture, ending with the component's texture bound as a box leaves it.
+void drawFill(const ComponentDraw& draw)
+{
+    if (draw.count == 0)
+        return;
+    if (draw.mesh < 0) {
+        glDrawArrays(GL_QUADS, draw.first, draw.count);
+    } else {
+        for (const MeshDraw::Part& part : cache.meshes[size_t(draw.mesh)].parts) {
+            glBindTexture(GL_TEXTURE_2D, cache.textureIds[part.texture]);
+            glDrawArrays(GL_TRIANGLES, part.first, part.count);
+        }
+        bindTextureOf(draw);
+    }
+    countDraw();
+}
+
+void drawOutline(const ComponentDraw& draw)
+{
+    if (draw.mesh < 0) {
+        drawFill(draw);
+        return;
+    }
+    const MeshDraw& mesh = cache.meshes[size_t(draw.mesh)];
+    if (mesh.outlineCount > 0) {
+        glDrawArrays(GL_QUADS, mesh.outlineFirst, mesh.outlineCount);
+        countDraw();
     }
 }
 
@@ -326,7 +413,7 @@ void drawBatches(const std::vector<std::vector<size_t>>& batches)
         if (batch.size() == 1) {
             const ComponentDraw& draw = cache.components[batch[0]];
             drawComponentPasses(draw.rotation, draw.position, [&] { bindTextureOf(draw); },
-                                [&] { drawBox(draw); });
+                                [&] { drawFill(draw); }, [&] { drawOutline(draw); });
             continue;
         }
         members = batch;
@@ -340,7 +427,7 @@ void drawBatches(const std::vector<std::vector<size_t>>& batches)
             const ComponentDraw& draw = cache.components[k];
             enterComponentFrame(draw.rotation, draw.position);
             bindTextureOf(draw);
-            drawBox(draw);
+            drawFill(draw);
             glPopMatrix();
         }
         if (linesOn) {
@@ -349,7 +436,7 @@ void drawBatches(const std::vector<std::vector<size_t>>& batches)
                 const ComponentDraw& draw = cache.components[*k];
                 enterComponentFrame(draw.rotation, draw.position);
                 bindTextureOf(draw);
-                drawBox(draw);
+                drawOutline(draw);
                 glPopMatrix();
             }
             endOutlinePass();
@@ -394,7 +481,7 @@ bool drawBuildingsBuffered()
     // this one, whatever it drew last.
     if (!cache.components.empty()) {
         const ComponentDraw& last = cache.components.back();
-        drawComponentPasses(last.rotation, last.position, [&] { bindTextureOf(last); }, [] {});
+        drawComponentPasses(last.rotation, last.position, [&] { bindTextureOf(last); }, [] {}, [] {});
     }
     cache.stats.drawnComponents = cache.plan.drawn();
     cache.stats.hiddenComponents = cache.plan.hidden();

@@ -4,6 +4,7 @@
 // hidden components, and whichever path draws first; the buffer follows the
 // buildings as they change, and what it keeps stays bounded over many
 // generations.
+#include "engine/asset_library.h"
 #include "engine/commands.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
@@ -273,6 +274,36 @@ TEST_F(BufferedDrawing, OddBoxesLookTheSame)
     expectSameForEveryToggle("odd boxes");
     expectSameFromEveryView("odd boxes");
     testing::internal::GetCapturedStdout();
+}
+
+// Components that carry meshes: a city of houses with windows and
+// chimneys, and a window fitted to boxes flat, mirrored, turned and too
+// small to see.
+TEST_F(BufferedDrawing, AssetMeshesLookTheSame)
+{
+    testing::internal::CaptureStdout();
+    loadGrammar(std::string(SOURCE_DIR) + "/tests/gl/grammars/assets.grammar");
+    keyCommand('c', 0, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(buildings.size(), 36u);
+    expectSameForEveryToggle("city with assets");
+    expectSameFromEveryView("city with assets");
+
+    const uint32_t window = loadedAssetMesh(Symbol("window.obj"));
+    ASSERT_NE(window, NO_MESH);
+    std::vector<BuildingComponent> odd = {
+        box(-6, 0, 4, 3, 4, 0, "roof.bmp"),              // a facade: its own depth
+        box(0, 0, 0, 0, 0, 0),                           // flat everywhere: the mesh's own size
+        box(4, 2, 2, -3, 2, 0.5f),                       // mirrored
+        box(-2, 1, -4, 2, 3, 1, "", 20, 40, 60),         // turned on every axis
+        box(0, 9, 0, 0.001f, 0.001f, 0.001f),            // far under a pixel
+    };
+    for (BuildingComponent& c : odd)
+        c.mesh = window;
+    buildings.clear();
+    buildings.emplace_back(odd);
+    expectSameForEveryToggle("odd boxes with meshes");
+    expectSameFromEveryView("odd boxes with meshes");
 }
 
 // The program never changes these, but a caller might: the buffered drawing
