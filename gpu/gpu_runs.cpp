@@ -5,6 +5,7 @@
 // number of rules; there is no test for completion.
 #include "gpu/feedback.h"
 
+#include "engine/asset_library.h"
 #include "engine/commands.h"
 #include "engine/engine_state.h"
 #include "engine/random.h"
@@ -236,6 +237,10 @@ BuildingComponent recordToComponent(const ComponentRecord& record)
         component.texture = symbolIdTable.name(texture);
     if (!component.texture.empty())
         component.spanTexture = false;
+    // The asset as the processor's Model gives it: read at the grammar's load.
+    const int asset = roundedId(record.extra[2]);
+    if (asset > 0 && asset != NO_ID)
+        component.mesh = loadedAssetMesh(Symbol(symbolIdTable.name(asset - 1)));
     for (int k = 0; k < 3; k++) {
         component.position[k] = record.position[k];
         component.size[k] = record.size[k];

@@ -270,6 +270,10 @@ void emitAction(const Action& action, std::ostream& out)
     case OP_TEXTURE:
         out << "Texture(" << nameParamId(p[0]) << ");\n";
         break;
+    case OP_MODEL:  // without a name it does nothing, as on the processor
+        if (action.NumParams > 0 && firstName(p[0])[0] != '\0')
+            out << "Model(" << symbolId(firstName(p[0])) << ");\n";
+        break;
     case OP_REPEAT: {
         std::string axis = param(p[0]), tile = param(p[1]);
         out << "Repeat(" << axis << ", " << tile << ", " << idText(action.successors[0]) << ");\n";
@@ -295,7 +299,7 @@ void emitAction(const Action& action, std::ostream& out)
     case OP_RZ:
         out << "RotateZ(" << param(p[0]) << ");\n";
         break;
-    default:  // rand, Model and Assign have no shader counterpart
+    default:  // rand and Assign have no shader counterpart
         break;
     }
 }

@@ -1,5 +1,6 @@
 #include "tests/gl/gpu_fixture.h"
 
+#include "engine/component_mesh.h"
 #include "engine/operations.h"
 #include "grammar/loader.h"
 #include "tests/expression_cases.h"
@@ -39,7 +40,8 @@ static bool near(const float* a, const float* b)
     return true;
 }
 
-// Every processor box has its own card box within 1e-4, and none is left over.
+// Every processor box has its own card box within 1e-4, with the same
+// texture and mesh, and none is left over.
 static ::testing::AssertionResult sameBoxes(const std::vector<BuildingComponent>& cpu,
                                            const std::vector<BuildingComponent>& gpu)
 {
@@ -49,7 +51,7 @@ static ::testing::AssertionResult sameBoxes(const std::vector<BuildingComponent>
         for (size_t i = 0; i < gpu.size() && !found; i++) {
             const BuildingComponent& g = gpu[i];
             if (!used[i] && near(c.position, g.position) && near(c.size, g.size) &&
-                near(c.rotation, g.rotation) && c.texture == g.texture)
+                near(c.rotation, g.rotation) && c.texture == g.texture && c.mesh == g.mesh)
                 used[i] = found = true;
         }
         if (!found)
@@ -75,6 +77,26 @@ TEST_F(GrammarFiles, DeterministicGrammarsBuildTheSameBoxesOnBothPaths)
         ASSERT_EQ(buildings.size(), 1u);
         EXPECT_TRUE(sameBoxes(cpu, buildings[0].components));
     }
+}
+
+// Model on the card gives the component the asset the processor gives it,
+// read at the grammar's load from the working folder's assets/.
+TEST_F(GrammarFiles, AssetsAreCarriedAlikeOnBothPaths)
+{
+    fs::copy(fs::path(SOURCE_DIR) / "assets", "assets");
+    loadFile(fs::path(SOURCE_DIR) / "tests/gl/grammars/assets.grammar");
+    press(' ');
+    ASSERT_EQ(buildings.size(), 1u);
+    const std::vector<BuildingComponent> cpu = buildings[0].components;
+    size_t carried = 0;
+    for (const BuildingComponent& c : cpu)
+        carried += c.mesh != NO_MESH;
+    EXPECT_EQ(carried, 1 + 2 * (4 + 3)) << "a chimney and a window a bay";
+    press('5');
+    press('s');
+    ASSERT_EQ(buildings.size(), 1u);
+    EXPECT_TRUE(sameBoxes(cpu, buildings[0].components));
+    fs::remove_all("assets");
 }
 
 TEST_F(GrammarFiles, EverySampleGrammarCompilesAndLinks)
