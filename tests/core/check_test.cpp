@@ -123,6 +123,7 @@ TEST_F(Check, SampleGrammarsAreClean)
 {
     CheckOptions options;
     options.textureFolder = SOURCE_DIR "/textures/";
+    options.assetFolder = SOURCE_DIR "/assets/";
     int samples = 0;
     for (const auto& entry : std::filesystem::directory_iterator(SOURCE_DIR "/grammars")) {
         if (entry.path().extension() != ".grammar")
