@@ -240,6 +240,23 @@ TEST_P(ClientsTest, AssimpImportsWhatWasGenerated)
     }
 }
 
+// The village: asset meshes written once each and placed by node matrices.
+TEST(VillageClients, GltfValidatorFindsNoError)
+{
+    TempFolder folder;
+    for (const char* name : {"village.glb", "village.gltf"}) {
+        const std::string path = folder / name;
+        const CommandRun made = run(std::string(MARROWICK_PROGRAM) + " generate --seed " + std::to_string(SEED) +
+                                    " --city -o " + quoted(path) + " grammars/village.grammar");
+        ASSERT_EQ(made.status, 0) << made.output;
+        const CommandRun report = run("node " + quoted(SOURCE_DIR "/tests/clients/validate_gltf.js") + " " +
+                                      quoted(VALIDATOR_DIR) + " " + quoted(path));
+        std::printf("%s", report.output.c_str());
+        EXPECT_EQ(report.status, 0) << report.output;
+        EXPECT_NE(report.output.find(": 0 errors,"), std::string::npos) << report.output;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleGrammars, ClientsTest,
                          testing::Values(Sample{"grammars/townhouse.grammar", false},
                                          Sample{"grammars/townhouse.grammar", true},
