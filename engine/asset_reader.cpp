@@ -11,7 +11,9 @@
 #include <climits>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 AssetLimits assetLimits;
@@ -158,6 +160,71 @@ bool takeMeshes(const aiScene& scene, ComponentMesh& mesh, std::string& problem)
     return true;
 }
 
+// Assimp 5.2's OBJ importer reads past its arrays on a face that names a
+// texture coordinate or normal that is not there, and on vertex lines with
+// too few numbers: such a file is refused before it gets there. Indices may
+// count back from the last element (negative) but must name one given above.
+bool objReferencesHold(const std::string& path, std::string& problem)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return true;  // Assimp says why
+    long counts[3] = {0, 0, 0};  // v, vt, vn
+    const int least[3] = {3, 2, 3};  // numbers a line of each must give
+    char line[4096];
+    bool holds = true;
+    while (holds && std::fgets(line, sizeof line, file)) {
+        char* p = line;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        const int kind = std::strncmp(p, "v ", 2) == 0 || std::strncmp(p, "v\t", 2) == 0 ? 0
+            : std::strncmp(p, "vt", 2) == 0 && (p[2] == ' ' || p[2] == '\t')     ? 1
+            : std::strncmp(p, "vn", 2) == 0 && (p[2] == ' ' || p[2] == '\t')     ? 2
+                                                                                : -1;
+        if (kind >= 0) {
+            char* at = p + (kind == 0 ? 1 : 2);
+            int numbers = 0;
+            for (char* end = at;; at = end) {
+                std::strtod(at, &end);
+                if (end == at)
+                    break;
+                ++numbers;
+            }
+            if (numbers < least[kind]) {
+                problem = "a vertex line has fewer numbers than it needs";
+                holds = false;
+            }
+            ++counts[kind];
+            continue;
+        }
+        if (!((p[0] == 'f' || p[0] == 'l' || p[0] == 'p') && (p[1] == ' ' || p[1] == '\t')))
+            continue;
+        // Each corner is v, v/vt, v//vn or v/vt/vn.
+        for (char* corner = std::strtok(p + 1, " \t\r\n"); corner && holds;
+             corner = std::strtok(nullptr, " \t\r\n")) {
+            int slot = 0;
+            for (char* q = corner; slot < 3; ++slot) {
+                if (*q != '/' && *q != '\0') {
+                    char* end = nullptr;
+                    const long index = std::strtol(q, &end, 10);
+                    const long resolved = index < 0 ? counts[slot] + 1 + index : index;
+                    if (end == q || resolved < 1 || resolved > counts[slot]) {
+                        problem = "a face refers to a vertex, texture coordinate or normal that is not there";
+                        holds = false;
+                        break;
+                    }
+                    q = end;
+                }
+                if (*q != '/')
+                    break;
+                ++q;
+            }
+        }
+    }
+    std::fclose(file);
+    return holds;
+}
+
 }  // namespace
 
 bool readAsset(const std::string& folder, const std::string& name, ComponentMesh& mesh,
@@ -186,6 +253,8 @@ bool readAsset(const std::string& folder, const std::string& name, ComponentMesh
         return false;
     }
     realFolder += '/';
+    if (extension == "obj" && !objReferencesHold(path, problem))
+        return false;
     try {
         Assimp::Importer importer;
         importer.SetIOHandler(new FolderIOSystem(realFolder));

@@ -187,7 +187,8 @@ TEST_F(Assets, AssetsThatCannotBeReadAreWarnedAboutOnce)
         "                     ^\n",
         "g.grammar:1:36: warning: asset assets/noise.glb cannot be read (not a mesh that can be read",
         "g.grammar:1:53: warning: asset assets/cut.gltf cannot be read (not a mesh that can be read",
-        "g.grammar:2:9: warning: asset assets/far.obj cannot be read (not a mesh that can be read",
+        "g.grammar:2:9: warning: asset assets/far.obj cannot be read (a face refers to a vertex, texture "
+        "coordinate or normal that is not there)",
         "g.grammar:2:24: warning: asset assets/lines.obj cannot be read (",
         "g.grammar:2:41: warning: asset 'folder.obj' is not in assets/",
         "g.grammar:2:59: warning: asset assets/model.txt cannot be read (not a .glb, .gltf or .obj file)",
