@@ -80,6 +80,9 @@ void checkParsed(const CommandLine& line, const std::vector<char*>& argv, const 
         const std::vector<char*>& toolkit = line.window.toolkitArgs;
         if (toolkit.size() < 2 || toolkit.front() != argv[0] || toolkit.back() != nullptr)
             fail("toolkit arguments are not the program's name, options, then a null", errors);
+        if (line.window.galleryWidth < 1 || line.window.galleryHeight < 1 || line.window.galleryWidth > 20 ||
+            line.window.galleryHeight > 20)
+            fail("the window accepted a gallery size out of range", errors);
         break;
     }
     case Command::Generate: {
@@ -96,6 +99,7 @@ void checkParsed(const CommandLine& line, const std::vector<char*>& argv, const 
             fail("generate accepted a shard that is no part of one city", errors);
         break;
     }
+    case Command::Learn:
     case Command::Check:
     case Command::Exit: break;
     }
