@@ -160,11 +160,34 @@ bool takeMeshes(const aiScene& scene, ComponentMesh& mesh, std::string& problem)
     return true;
 }
 
+// Assimp 5.2's MTL reader follows a null material when a statement comes
+// before the first "newmtl". True when the material file (if it opens) starts
+// with one.
+bool materialsNamedFirst(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return true;
+    char line[4096];
+    bool named = true;
+    while (std::fgets(line, sizeof line, file)) {
+        const char* p = line;
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+            ++p;
+        if (*p == '\0' || *p == '#')
+            continue;
+        named = std::strncmp(p, "newmtl", 6) == 0;
+        break;
+    }
+    std::fclose(file);
+    return named;
+}
+
 // Assimp 5.2's OBJ importer reads past its arrays on a face that names a
 // texture coordinate or normal that is not there, and on vertex lines with
 // too few numbers: such a file is refused before it gets there. Indices may
 // count back from the last element (negative) but must name one given above.
-bool objReferencesHold(const std::string& path, std::string& problem)
+bool objReferencesHold(const std::string& path, const std::string& folder, std::string& problem)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
@@ -195,6 +218,21 @@ bool objReferencesHold(const std::string& path, std::string& problem)
                 holds = false;
             }
             ++counts[kind];
+            continue;
+        }
+        if (std::strncmp(p, "mtllib", 6) == 0 && (p[6] == ' ' || p[6] == '\t')) {
+            std::string name = p + 7;
+            while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+                name.pop_back();
+            while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front())))
+                name.erase(0, 1);
+            const size_t slash = path.rfind('/');
+            const std::string real = realPath(path.substr(0, slash == std::string::npos ? 0 : slash + 1) + name);
+            // One outside the folder is not read, here as by Assimp.
+            if (real.compare(0, folder.size(), folder) == 0 && !materialsNamedFirst(real)) {
+                problem = "its material file sets a material before it names one";
+                holds = false;
+            }
             continue;
         }
         if (!((p[0] == 'f' || p[0] == 'l' || p[0] == 'p') && (p[1] == ' ' || p[1] == '\t')))
@@ -253,7 +291,7 @@ bool readAsset(const std::string& folder, const std::string& name, ComponentMesh
         return false;
     }
     realFolder += '/';
-    if (extension == "obj" && !objReferencesHold(path, problem))
+    if (extension == "obj" && !objReferencesHold(path, realFolder, problem))
         return false;
     try {
         Assimp::Importer importer;
