@@ -58,6 +58,7 @@ void releaseExpression(Expression& expression)
         }
     }
     expression.count = 0;
+    expression.tokens.clear();
 }
 
 void releaseCall(OperationCall& call)
@@ -72,6 +73,7 @@ void releaseActionList(ActionList& list)
     for (int a = 0; a < list.actionCount; ++a)
         releaseCall(list.actions[a]);
     list.actionCount = 0;
+    list.actions.clear();
 }
 
 void releaseActionListSet(ActionListSet& set)

@@ -1,4 +1,4 @@
-// The loaded shape grammar as plain fixed-capacity records.
+// The loaded shape grammar as plain records with fixed capacities.
 //
 // The parser builds these records, loading installs them as `loadedGrammar`,
 // and the derivation, the listing and the shader generator read them in
@@ -6,15 +6,20 @@
 // parser rejects a file that exceeds one with a one-line message.
 #pragma once
 
-// Capacities. Each is a limit of the file format users write against.
-constexpr int MAX_RULES = 80;          // rules per grammar
-constexpr int MAX_ALTERNATIVES = 5;    // alternatives (action lists) per rule
-constexpr int MAX_ACTIONS = 10;        // actions per alternative
-constexpr int MAX_PARAMS = 10;         // parameters per operation call
-constexpr int MAX_TOKENS = 15;         // postfix tokens per expression
-constexpr int MAX_SUCCESSORS = 10;     // names between an action's braces
-constexpr int NAME_SIZE = 16;          // predecessor and variable names: 15 chars + NUL
-constexpr int SUCCESSOR_SIZE = 15;     // successor names: 14 chars + NUL
+#include <vector>
+
+// Capacities. Each is a limit of the file format users write against, set
+// well past what a building grammar needs. The tokens of an expression and
+// the actions of an alternative are held in vectors of what is written, so
+// that the large ones cost only where they are used.
+constexpr int MAX_RULES = 1000;        // rules per grammar
+constexpr int MAX_ALTERNATIVES = 20;   // alternatives (action lists) per rule
+constexpr int MAX_ACTIONS = 50;        // actions per alternative
+constexpr int MAX_PARAMS = 20;         // parameters per operation call
+constexpr int MAX_TOKENS = 100;        // postfix tokens per expression
+constexpr int MAX_SUCCESSORS = 20;     // names between an action's braces
+constexpr int NAME_SIZE = 64;          // predecessor and variable names: 63 chars + NUL
+constexpr int SUCCESSOR_SIZE = 64;     // successor names: 63 chars + NUL
 constexpr int OPERATION_COUNT = 15;    // operation ids 0 to 14
 
 // Operation ids; the scanner's keyword table and the engine's handler table
@@ -87,8 +92,9 @@ struct ExprToken {
 };
 
 struct Expression {
-    ExprToken tokens[MAX_TOKENS];  // postfix order: both operands before their operator
-    int count;                     // 0 to MAX_TOKENS; 0 means empty
+    std::vector<ExprToken> tokens;  // postfix order: both operands before their operator;
+                                    // at least count of them
+    int count;                      // 0 to MAX_TOKENS; 0 means empty
     SourcePos at;                  // where the expression's first operand is written
 };
 
@@ -107,7 +113,7 @@ struct Action : OperationCall {
 };
 
 struct ActionList {
-    Action actions[MAX_ACTIONS];
+    std::vector<Action> actions;  // at least actionCount of them
     int actionCount;    // 1 to MAX_ACTIONS
     float probability;  // cumulative over this and all earlier alternatives; 0 when unwritten
     SourcePos at;       // its written probability, else its first action

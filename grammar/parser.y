@@ -79,9 +79,11 @@ static bool appendOperator(Expression& left, Expression& right, char op, const Y
         limitError(location, "too many tokens in an expression", MAX_TOKENS);
         return false;
     }
+    left.tokens.resize(left.count + right.count + 1);
     for (int i = 0; i < right.count; ++i)
         left.tokens[left.count++] = right.tokens[i];
     right.count = 0;
+    right.tokens.clear();
     ExprToken& token = left.tokens[left.count++];
     token = ExprToken{};
     token.op = op;
@@ -104,6 +106,7 @@ static Expression* operand(int kind, const YYLTYPE& location)
 {
     Expression* e = new Expression();
     e->count = 1;
+    e->tokens.resize(1);
     e->tokens[0].kind = kind;
     e->at = place(location);
     return e;
@@ -214,9 +217,11 @@ static Expression* function(char* name, const YYLTYPE& nameLocation, OperationCa
                 e = nullptr;
                 break;
             }
+            e->tokens.resize(e->count + argument.count);
             for (int t = 0; t < argument.count; ++t)
                 e->tokens[e->count++] = argument.tokens[t];
             argument.count = 0;
+            argument.tokens.clear();
         }
         if (e) {
             Expression none{};
@@ -380,11 +385,12 @@ actionSequence
               delete $2;
               YYABORT;
           }
-          $1->actions[$1->actionCount++] = *$2;
+          $1->actions.push_back(*$2);
+          ++$1->actionCount;
           delete $2;
           $$ = $1;
       }
-    | action  { $$ = new ActionList(); $$->actions[0] = *$1; $$->actionCount = 1; delete $1; }
+    | action  { $$ = new ActionList(); $$->actions.push_back(*$1); $$->actionCount = 1; delete $1; }
     ;
 
 /* action -> call "{" nameList "}" | call */

@@ -51,7 +51,7 @@ inline Expression expr(const std::vector<ExprToken>& tokens)
 {
     Expression e{};
     for (const ExprToken& t : tokens)
-        e.tokens[e.count++] = t;
+        e.tokens.push_back(t), ++e.count;
     return e;
 }
 inline Expression value(float v) { return expr({num(v)}); }
@@ -119,7 +119,7 @@ public:
         ActionListSet& set = *grammar->rules[grammar->ruleCount - 1].actionLists;
         ActionList& list = set.lists[set.listCount++];
         for (const Action& a : actions)
-            list.actions[list.actionCount++] = a;
+            list.actions.push_back(a), ++list.actionCount;
         list.probability = probability;
         if (set.listCount == 1)
             set.attributeIndex = attributeIndex;

@@ -106,11 +106,11 @@ TEST_F(Loading, FailedLoadLeavesNoGrammarAndTheNextLoadWorks)
     EXPECT_EQ(loadedGrammar.ruleCount, 0);
     EXPECT_EQ(grammarFileName, bad.path());  // key 'q' reloads it once mended
 
-    TempFile tooMany("1: a -> Size {a|b|c|d|e|f|g|h|i|j|k} end");
-    EXPECT_EQ(load(tooMany.path()), "too many successor names (limit is 10)\nError in parsing\n"
-                                    + tooMany.path() + ":1:35: too many successor names (limit is 10)\n"
-                                    "  1: 1: a -> Size {a|b|c|d|e|f|g|h|i|j|k} end\n"
-                                    "                                       ^\n");
+    TempFile tooMany("1: a -> Size {a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|t|u} end");
+    EXPECT_EQ(load(tooMany.path()), "too many successor names (limit is 20)\nError in parsing\n"
+                                    + tooMany.path() + ":1:55: too many successor names (limit is 20)\n"
+                                    "  1: 1: a -> Size {a|b|c|d|e|f|g|h|i|j|k|l|m|n|o|p|q|r|s|t|u} end\n"
+                                    "                                                           ^\n");
 
     EXPECT_EQ(load(good.path()).rfind("Predecessor: a\n", 0), 0u);
     ASSERT_EQ(loadedGrammar.ruleCount, 1);

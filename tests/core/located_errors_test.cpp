@@ -26,10 +26,10 @@ std::string withPath(std::string text, const std::string& path)
     return text;
 }
 
-std::string eightyOneRules()
+std::string oneRuleTooMany()
 {
     std::string text;
-    for (int i = 0; i < 81; ++i)
+    for (int i = 0; i < 1001; ++i)
         text += std::to_string(i) + ": r" + std::to_string(i) + " -> Size\n";
     return text + "end\n";
 }
@@ -118,26 +118,27 @@ const LocatedCase locatedCases[] = {
               "  2: mass -> Size(2, 2, 2) end\n"
               "     ^\n"},
     // Capacity lines carry the place of what went over the limit.
-    {"TextureNameTooLong", "1: a -> Texture(a_long_texture_name.bmp) end\n",
-     "name too long: a_long_texture_name.bmp (limit is 15 characters)\nError in parsing\n"
-     "FILE:1:17: name too long: a_long_texture_name.bmp (limit is 15 characters)\n"
-     "  1: 1: a -> Texture(a_long_texture_name.bmp) end\n"
+    {"TextureNameTooLong", "1: a -> Texture(tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt.bmp) end\n",
+     "name too long: tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt.bmp (limit is 63 characters)\nError in parsing\n"
+     "FILE:1:17: name too long: tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt.bmp (limit is 63 characters)\n"
+     "  1: 1: a -> Texture(tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt.bmp) end\n"
      "                     ^\n"},
-    {"TooManyRules", eightyOneRules(),
-     "too many rules (limit is 80)\nError in parsing\n"
-     "FILE:81:1: too many rules (limit is 80)\n"
-     "  81: 80: r80 -> Size\n"
-     "      ^\n"},
-    {"TooManyTokensAtTheOperator", "1: a -> Size(1, 2,\n  3 * 4 * 5 * 6 * 7 * 8 * 9 * 10 * 11)\nend\n",
-     "too many tokens in an expression (limit is 15)\nError in parsing\n"
-     "FILE:2:34: too many tokens in an expression (limit is 15)\n"
-     "  2:   3 * 4 * 5 * 6 * 7 * 8 * 9 * 10 * 11)\n"
-     "                                      ^\n"},
-    {"TooManyParameters", "1: a -> Size(1,2,3,4,5,6,7,8,9,10,11) end",
-     "too many parameters (limit is 10)\nError in parsing\n"
-     "FILE:1:35: too many parameters (limit is 10)\n"
-     "  1: 1: a -> Size(1,2,3,4,5,6,7,8,9,10,11) end\n"
-     "                                       ^\n"},
+    {"TooManyRules", oneRuleTooMany(),
+     "too many rules (limit is 1000)\nError in parsing\n"
+     "FILE:1001:1: too many rules (limit is 1000)\n"
+     "  1001: 1000: r1000 -> Size\n"
+     "        ^\n"},
+    // 50 operands and 49 operators, then a 51st operand and the 101st token.
+    {"TooManyTokensAtTheOperator", "1: a -> Size(1, 2,\n  1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 + 2)\nend\n",
+     "too many tokens in an expression (limit is 100)\nError in parsing\n"
+     "FILE:2:103: too many tokens in an expression (limit is 100)\n"
+     "  2:   1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 + 2)\n"
+     "                                                                                                           ^\n"},
+    {"TooManyParameters", "1: a -> Size(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21) end",
+     "too many parameters (limit is 20)\nError in parsing\n"
+     "FILE:1:65: too many parameters (limit is 20)\n"
+     "  1: 1: a -> Size(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21) end\n"
+     "                                                                     ^\n"},
 };
 
 class LocatedErrors : public EngineTest, public testing::WithParamInterface<LocatedCase> {};

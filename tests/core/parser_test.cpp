@@ -280,35 +280,41 @@ struct LimitCase {
     const char* what;
     std::string atLimit;  // holds exactly the capacity
     std::string over;     // one more
-    const char* message;
+    std::string message;
 };
 
 TEST(ParserCapacity, FilesBeyondACapacityAreRejectedWithOneLine)
 {
+    const std::string longName(NAME_SIZE - 1, 'n');
+    const std::string longSuccessor(SUCCESSOR_SIZE - 1, 's');
+    const int operands = (MAX_TOKENS + 1) / 2;  // and one operator fewer
     const LimitCase cases[] = {
-        {"rules", rules(MAX_RULES), rules(MAX_RULES + 1), "too many rules (limit is 80)\n"},
-        {"alternatives", "1: a -> " + repeated("Size : 0.2", 5, " -> ") + " end",
-         "1: a -> " + repeated("Size : 0.2", 6, " -> ") + " end",
-         "too many alternatives (limit is 5)\n"},
-        {"actions", "1: a -> " + repeated("Size", 10, " ") + " end",
-         "1: a -> " + repeated("Size", 11, " ") + " end", "too many actions (limit is 10)\n"},
-        {"parameters", "1: a -> Size(" + repeated("1", 10, ",") + ") end",
-         "1: a -> Size(" + repeated("1", 11, ",") + ") end", "too many parameters (limit is 10)\n"},
-        {"tokens", "1: a -> Size(" + repeated("1", 8, "+") + ") end",
-         "1: a -> Size(" + repeated("1", 9, "+") + ") end",
-         "too many tokens in an expression (limit is 15)\n"},
-        {"tokens of a requirement", "1: a : " + repeated("1", 8, "*") + " -> Size end",
-         "1: a : " + repeated("1", 9, "*") + " -> Size end",
-         "too many tokens in an expression (limit is 15)\n"},
-        {"successors", "1: a -> Size {" + repeated("s", 10, "|") + "} end",
-         "1: a -> Size {" + repeated("s", 11, "|") + "} end",
-         "too many successor names (limit is 10)\n"},
-        {"predecessor name", "1: abcdefghijklmno -> Size end", "1: abcdefghijklmnop -> Size end",
-         "name too long: abcdefghijklmnop (limit is 15 characters)\n"},
-        {"variable name", "1: a -> Size(Scope.abcdefghi) end", "1: a -> Size(Scope.abcdefghij) end",
-         "name too long: Scope.abcdefghij (limit is 15 characters)\n"},
-        {"successor name", "1: a -> Size {abcdefghijklmn} end", "1: a -> Size {abcdefghijklmno} end",
-         "name too long: abcdefghijklmno (limit is 14 characters)\n"},
+        {"rules", rules(MAX_RULES), rules(MAX_RULES + 1), "too many rules (limit is 1000)\n"},
+        {"alternatives", "1: a -> " + repeated("Size : 0.01", MAX_ALTERNATIVES, " -> ") + " end",
+         "1: a -> " + repeated("Size : 0.01", MAX_ALTERNATIVES + 1, " -> ") + " end",
+         "too many alternatives (limit is 20)\n"},
+        {"actions", "1: a -> " + repeated("Size", MAX_ACTIONS, " ") + " end",
+         "1: a -> " + repeated("Size", MAX_ACTIONS + 1, " ") + " end", "too many actions (limit is 50)\n"},
+        {"parameters", "1: a -> Size(" + repeated("1", MAX_PARAMS, ",") + ") end",
+         "1: a -> Size(" + repeated("1", MAX_PARAMS + 1, ",") + ") end", "too many parameters (limit is 20)\n"},
+        {"tokens", "1: a -> Size(" + repeated("1", operands, "+") + ") end",
+         "1: a -> Size(" + repeated("1", operands + 1, "+") + ") end",
+         "too many tokens in an expression (limit is 100)\n"},
+        {"tokens of a requirement", "1: a : " + repeated("1", operands, "*") + " -> Size end",
+         "1: a : " + repeated("1", operands + 1, "*") + " -> Size end",
+         "too many tokens in an expression (limit is 100)\n"},
+        {"tokens of a function's arguments", "1: a -> Size(min(" + repeated("1", operands - 1, "+") + ", 2)) end",
+         "1: a -> Size(min(" + repeated("1", operands, "+") + ", 2)) end",
+         "too many tokens in an expression (limit is 100)\n"},
+        {"successors", "1: a -> Size {" + repeated("s", MAX_SUCCESSORS, "|") + "} end",
+         "1: a -> Size {" + repeated("s", MAX_SUCCESSORS + 1, "|") + "} end",
+         "too many successor names (limit is 20)\n"},
+        {"predecessor name", "1: " + longName + " -> Size end", "1: " + longName + "n -> Size end",
+         "name too long: " + longName + "n (limit is 63 characters)\n"},
+        {"variable name", "1: a -> Size(" + longName + ") end", "1: a -> Size(" + longName + "n) end",
+         "name too long: " + longName + "n (limit is 63 characters)\n"},
+        {"successor name", "1: a -> Size {" + longSuccessor + "} end", "1: a -> Size {" + longSuccessor + "s} end",
+         "name too long: " + longSuccessor + "s (limit is 63 characters)\n"},
     };
     for (const LimitCase& c : cases) {
         Parsed at(c.atLimit);
@@ -326,9 +332,9 @@ TEST(ParserCapacity, RejectionInsideNestedCallsReleasesWhatWasBuilt)
     // Runs under LeakSanitizer in the sanitizer build: the partly built rules,
     // alternatives and call copies must all be released.
     Parsed p("1: a -> Size(rand(1, 2)) { s } 2: b : rand(1,2) > 0 -> Size(rand(rand(1, 2), 3)) : 0.5 "
-             "-> Comp(sidefaces) { x | y } : 0.5 3: c -> Size(rand(" + repeated("1", 9, "+") + ")) end");
+             "-> Comp(sidefaces) { x | y } : 0.5 3: c -> Size(rand(" + repeated("1", MAX_TOKENS, "+") + ")) end");
     EXPECT_EQ(p.status, PARSE_SYNTAX_ERROR);
-    EXPECT_EQ(p.output, "too many tokens in an expression (limit is 15)\n");
+    EXPECT_EQ(p.output, "too many tokens in an expression (limit is 100)\n");
 }
 
 }  // namespace
