@@ -29,4 +29,5 @@ void boxVertices(const BuildingComponent& component, const float bounds[6],
 // Whether a face can cover any pixel: a face spanning an axis along which the
 // box has size exactly 0 has its corners in two identical pairs, so it has no
 // area whatever the view, and back-face culling discards it even as outlines.
+// A roof's face can, unless its corners are all one point.
 bool boxFaceHasArea(const BuildingComponent& component, int face);

@@ -81,6 +81,17 @@ private:
     Block* block = nullptr;  // null: no slots
 };
 
+// What a component's box holds: the box itself, or a roof that fills it
+// (eaves on the bottom face, ridge or apex at the top). A roof's mesh follows
+// from its box alone (engine/box_geometry.h).
+enum ComponentShape : unsigned char {
+    SHAPE_BOX = 0,
+    SHAPE_GABLE_ROOF,    // ridge along x at the middle of z
+    SHAPE_HIP_ROOF,      // ridge along the longer side, all four slopes at one angle
+    SHAPE_SHED_ROOF,     // one slope, high at z = 0
+    SHAPE_PYRAMID_ROOF,  // apex over the middle
+};
+
 struct BuildingComponent {
     Symbol symbol;             // grammar symbol; "terminal" and "finished" come from the engine
     Symbol texturedSymbol;     // the symbol that Texture renamed "terminal"; empty before
@@ -91,6 +102,9 @@ struct BuildingComponent {
     bool spanTexture = true;   // spread the texture over the whole building
     uint32_t mesh = 0;         // its mesh in place of the box (engine/component_mesh.h); 0: the box
     AttributeSlots attributes; // learning slots, sized at construction
+    ComponentShape shape = SHAPE_BOX;  // set by Roof; splits make boxes, other operations keep it
+    int splitIndex = 0;        // Scope.index: its place among the parts of the split that made it
+    int splitCount = 1;        // Scope.count: how many parts that split made; 1 before any split
 
     // Slots are made when learningEnabled is set at the moment of construction.
     BuildingComponent();

@@ -34,6 +34,7 @@ static void finishDerivation()
 
 Derivation::Derivation(const Grammar& grammar) : grammar(grammar), index(grammar)
 {
+    splitPlaceInScope = !assignsSplitPlace(grammar);
     const int ruleCount = grammar.ruleCount < MAX_RULES ? grammar.ruleCount : MAX_RULES;
     firstNames.assign(static_cast<std::size_t>(ruleCount) * MAX_ALTERNATIVES, 0);
     for (int r = 0; r < ruleCount; ++r) {

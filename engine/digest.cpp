@@ -49,6 +49,12 @@ uint64_t componentDigest(const std::vector<BuildingComponent>& components, uint6
             h.text(mesh->name);
             h.bytes(&mesh->digest, sizeof mesh->digest);
         }
+        // A roof's shape counts; a box adds nothing, so that the digests of
+        // buildings made before roofs existed stay as they were.
+        if (c.shape != SHAPE_BOX) {
+            const unsigned char shape = c.shape;
+            h.bytes(&shape, 1);
+        }
         const int slots = c.attributes.size();
         h.bytes(&slots, sizeof slots);
         for (int k = 0; k < slots; ++k) {

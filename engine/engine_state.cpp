@@ -1,5 +1,7 @@
 #include "engine/engine_state.h"
 
+#include <string_view>
+
 ScopeTable ScopeVariables;
 std::vector<Building> buildings;
 BuildingComponent* currentComponent = nullptr;
@@ -26,4 +28,27 @@ void publishScope(const BuildingComponent& c)
     s[ScopeTable::PX] = c.position[0];
     s[ScopeTable::PY] = c.position[1];
     s[ScopeTable::PZ] = c.position[2];
+    if (splitPlaceInScope) {
+        s[ScopeTable::INDEX] = static_cast<float>(c.splitIndex);
+        s[ScopeTable::COUNT] = static_cast<float>(c.splitCount);
+    }
+}
+
+bool splitPlaceInScope = true;
+
+bool assignsSplitPlace(const Grammar& grammar)
+{
+    for (int r = 0; r < grammar.ruleCount; ++r) {
+        const ActionListSet* set = grammar.rules[r].actionLists;
+        for (int l = 0; set && l < set->listCount; ++l)
+            for (int a = 0; a < set->lists[l].actionCount; ++a) {
+                const Action& action = set->lists[l].actions[a];
+                if (action.ID != OP_ASSIGN || action.NumParams == 0)
+                    continue;
+                const std::string_view name = firstName(action.params[0]);
+                if (name == "Scope.index" || name == "Scope.count")
+                    return true;
+            }
+    }
+    return false;
 }

@@ -13,8 +13,15 @@ extern ScopeTable ScopeVariables;  // what expressions read (engine/scope_table.
 // Look a name up, inserting 0.0 when it is absent.
 float& scopeValue(const char* name);
 
-// Write the nine Scope.* keys from the component, sx first, pz last.
+// Write the nine Scope.* keys from the component, sx first, pz last, then
+// Scope.index and Scope.count while splitPlaceInScope holds.
 void publishScope(const BuildingComponent& component);
+
+// False while the grammar being derived assigns Scope.index or Scope.count
+// itself: there they stay its own variables, as before they were the
+// engine's. Set by each derivation from assignsSplitPlace.
+extern bool splitPlaceInScope;
+bool assignsSplitPlace(const Grammar& grammar);
 
 // The names an action writes, as symbols: the successors between its braces
 // (empty past those written) and the word of its first parameter (a shape or

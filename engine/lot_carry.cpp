@@ -17,7 +17,7 @@ std::string nameOf(const char* field, int size)
     return std::string(field, strnlen(field, size));
 }
 
-// A grammar variable, as Assign writes it and expressions read it; the nine
+// A grammar variable, as Assign writes it and expressions read it; the
 // Scope.* keys are not: every rewrite publishes them afresh.
 bool isGrammarVariable(const std::string& name)
 {

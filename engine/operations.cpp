@@ -87,6 +87,14 @@ static void opSize(const Action& action, const ActionNames& names, BuildingCompo
     }
 }
 
+// A part of a split is a box, and knows its place among the parts.
+static void placeInSplit(BuildingComponent& part, int index, int count)
+{
+    part.shape = SHAPE_BOX;
+    part.splitIndex = index;
+    part.splitCount = count;
+}
+
 // Subdiv -> "Subdiv" "(" axis "," size1 ... ")" "{" name1 "|" ... "}"
 // Absolute sizes are evaluated once, in order, before any part is made, so a
 // random size is drawn once; relative parts share what the absolute parts
@@ -124,6 +132,27 @@ static void opSubdiv(const Action& action, const ActionNames& names, BuildingCom
         b.position[a] = start;
         b.size[a] = w;
         b.symbol = name;
+        placeInSplit(b, j - 1, n - 1);
+        active.push_back(std::move(b));
+    }
+}
+
+// Tile i of `count` along axis a starts i steps from the scope's start and
+// is sizeOf(its start) long. Tiling stops when the work stack reaches the
+// derivation's limit, which then ends the derivation.
+template <typename SizeOf>
+static void pushTiles(const BuildingComponent& comp, int a, float count, float step, Symbol name,
+                      std::vector<BuildingComponent>& active, SizeOf sizeOf)
+{
+    const float start = comp.position[a];
+    for (int i = 0; static_cast<float>(i) < count; ++i) {
+        if (active.size() >= derivationLimits.components)
+            return;
+        BuildingComponent b = comp;
+        b.position[a] = start + step * static_cast<float>(i);
+        b.size[a] = sizeOf(b.position[a]);
+        b.symbol = name;
+        placeInSplit(b, i, static_cast<int>(std::fmin(count, 2e9f)));
         active.push_back(std::move(b));
     }
 }
@@ -141,54 +170,132 @@ static void opRepeat(const Action& action, const ActionNames& names, BuildingCom
     if (!(t > 0.0f))
         return;
     const float count = std::ceil(comp.size[a] / t);
-    const float start = comp.position[a];
     const float end = comp.position[a] + comp.size[a];
-    const Symbol tile = successor(names, 0);
-    for (int i = 0; static_cast<float>(i) < count; ++i) {
-        if (active.size() >= derivationLimits.components)
-            return;
-        BuildingComponent b = comp;
-        b.position[a] = start + t * static_cast<float>(i);
-        b.size[a] = end < b.position[a] + t ? comp.size[a] - t * (count - 1.0f) : t;
-        b.symbol = tile;
-        active.push_back(std::move(b));
-    }
+    pushTiles(comp, a, count, t, successor(names, 0), active, [&](float position) {
+        return end < position + t ? comp.size[a] - t * (count - 1.0f) : t;
+    });
+}
+
+// RepeatFit -> "RepeatFit" "(" axis "," tile ")" "{" name "}"
+// As many whole tiles as fit, at least one, each stretched to fill the scope
+// exactly. A quotient a hair below a whole number (0.9 / 0.3) counts as that
+// number: the tiles fit.
+static void opRepeatFit(const Action& action, const ActionNames& names, BuildingComponent& comp,
+                        std::vector<BuildingComponent>& active)
+{
+    const int a = axisOf(param(action, 0));
+    const float t = evaluate(param(action, 1));
+    const float extent = comp.size[a];
+    if (!(t > 0.0f) || !(extent > 0.0f))
+        return;
+    const float count = std::fmax(1.0f, std::floor(extent / t + 1e-4f));
+    const float tile = extent / count;
+    pushTiles(comp, a, count, tile, successor(names, 0), active, [tile](float) { return tile; });
 }
 
 // Comp -> "Comp" "(" "sidefaces" ")" "{" name "}"
 // Each face is a flat box whose position is re-expressed in its turned frame
 // so that it lies on the scope's face (rotation acts about the world origin).
-static void opComp(const Action& action, const ActionNames& names, BuildingComponent& comp,
-                   std::vector<BuildingComponent>& active)
+// The face of comp's box as a flat box named `name`, its position
+// re-expressed in its turned frame so that it lies on the scope's face
+// (rotation acts about the world origin).
+static BuildingComponent faceOf(const BuildingComponent& comp, int face, const Symbol& name)
 {
-    if (!nameIs(param(action, 0), "sidefaces"))
-        return;
     const float px = comp.position[0], py = comp.position[1], pz = comp.position[2];
     const float sx = comp.size[0], sy = comp.size[1], sz = comp.size[2];
-    struct Face {
+    struct Frame {
         float position[3];
         float size[3];
         int rotationAxis;
         float turn;
     };
-    const Face faces[5] = {
+    const Frame frames[FACE_COUNT] = {
         {{px, py, pz + sz}, {sx, sy, 0}, 1, 0},          // front
         {{-px - sx, py, -pz}, {sx, sy, 0}, 1, 180},      // back
         {{-pz - sz, py, px + sx}, {sz, sy, 0}, 1, 90},   // right
         {{pz, py, -px}, {sz, sy, 0}, 1, -90},            // left
         {{px, -pz - sz, py + sy}, {sx, sz, 0}, 0, -90},  // top
+        {{px, pz, -py}, {sx, sz, 0}, 0, 90},             // bottom
     };
-    const Symbol side = successor(names, 0);
-    for (int f = 0; f < 5; ++f) {
-        BuildingComponent b = comp;
-        for (int k = 0; k < 3; ++k) {
-            b.position[k] = faces[f].position[k];
-            b.size[k] = faces[f].size[k];
-        }
-        b.rotation[faces[f].rotationAxis] += faces[f].turn;
-        b.symbol = f < 4 ? side : FINISHED;
-        active.push_back(std::move(b));
+    BuildingComponent b = comp;
+    for (int k = 0; k < 3; ++k) {
+        b.position[k] = frames[face].position[k];
+        b.size[k] = frames[face].size[k];
     }
+    b.rotation[frames[face].rotationAxis] += frames[face].turn;
+    b.symbol = name;
+    b.shape = SHAPE_BOX;
+    return b;
+}
+
+// Comp -> "Comp" "(" "sidefaces" ")" "{" name "}"
+//       | "Comp" "(" face ":" names "," ... ")"
+// sidefaces: the four sides named `name` and the top named "finished".
+// With faces, each selector's faces in order, named by its one name or by one
+// name each; "empty" makes nothing.
+static void opComp(const Action& action, const ActionNames& names, BuildingComponent& comp,
+                   std::vector<BuildingComponent>& active)
+{
+    const Expression& first = param(action, 0);
+    if (first.count > 0 && first.tokens[0].kind == FaceChoice) {
+        int next = 0;  // the first successor of this choice
+        for (int p = 0; p < action.NumParams && p < MAX_PARAMS; ++p) {
+            const ExprToken& choice = action.params[p].tokens[0];
+            const FaceSelector* selector = faceSelectorNamed(choice.name);
+            const int taken = static_cast<int>(choice.value);
+            for (int f = 0; selector && f < selector->count; ++f) {
+                const Symbol name = successor(names, next + (taken > 1 ? f : 0));
+                if (name != EMPTY)
+                    active.push_back(faceOf(comp, selector->faces[f], name));
+            }
+            next += taken;
+        }
+        return;
+    }
+    if (!nameIs(first, "sidefaces"))
+        return;
+    const Symbol side = successor(names, 0);
+    for (int face : {FACE_FRONT, FACE_BACK, FACE_RIGHT, FACE_LEFT})
+        active.push_back(faceOf(comp, face, side));
+    active.push_back(faceOf(comp, FACE_TOP, FINISHED));
+}
+
+// Roof -> "Roof" "(" type "," angle [ "," overhang ] ")" [ "{" name "}" ]
+// The roof's box stands on the scope's top face, widened by the overhang on
+// every side and lowered so that its slopes run on through the eaves; its
+// height follows from the angle: half the depth (the shorter side for a hip,
+// half the width for a pyramid, the whole depth for a shed) times its
+// tangent. The roof is finished, or named by its successor.
+static void opRoof(const Action& action, const ActionNames& names, BuildingComponent& comp,
+                   std::vector<BuildingComponent>& active)
+{
+    const int type = roofTypeNamed(firstName(param(action, 0)));
+    if (type < 0)
+        return;
+    const float angle = evaluate(param(action, 1));
+    const float overhang = action.NumParams > 2 ? evaluate(param(action, 2)) : 0.0f;
+    const float slope = std::tan(angle * 3.14159265358979f / 180.0f);
+    const float width = comp.size[0] + 2 * overhang, depth = comp.size[2] + 2 * overhang;
+    const ComponentShape shape = static_cast<ComponentShape>(SHAPE_GABLE_ROOF + type);
+    float run = depth / 2;  // from an eave to below the ridge
+    if (shape == SHAPE_HIP_ROOF)
+        run = std::fmin(width, depth) / 2;
+    else if (shape == SHAPE_PYRAMID_ROOF)
+        run = width / 2;
+    else if (shape == SHAPE_SHED_ROOF)
+        run = depth;
+    BuildingComponent b = comp;
+    b.position[0] = comp.position[0] - overhang;
+    b.position[1] = comp.position[1] + comp.size[1] - overhang * slope;
+    b.position[2] = comp.position[2] - overhang;
+    b.size[0] = width;
+    b.size[1] = run * slope;
+    b.size[2] = depth;
+    b.shape = shape;
+    b.mesh = 0;  // the roof is its own shape, not an asset's
+    b.symbol = action.NumRep > 0 ? successor(names, 0) : FINISHED;
+    if (b.symbol != EMPTY)
+        active.push_back(std::move(b));
 }
 
 // Replace -> "Replace" "(" name ")"
@@ -301,6 +408,7 @@ static const OperationRow operationRows[] = {
     {OP_REPEAT, opRepeat},     {OP_PUSH, opPush},           {OP_POP, opPop},
     {OP_TRANSLATE, opTranslate}, {OP_RX, opRotate<0>},      {OP_RY, opRotate<1>},
     {OP_RZ, opRotate<2>},      {OP_MODEL, opModel},         {OP_ASSIGN, opAssign},
+    {OP_REPEAT_FIT, opRepeatFit}, {OP_ROOF, opRoof},
 };
 static_assert(sizeof(operationRows) / sizeof(operationRows[0]) == OPERATION_COUNT,
               "one row per operation id");

@@ -4,6 +4,10 @@
 
 ScopeTable::Key ScopeTable::keyOf(std::string_view name)
 {
+    if (name == "Scope.index")
+        return INDEX;
+    if (name == "Scope.count")
+        return COUNT;
     if (name.size() != 8 || name.compare(0, 6, "Scope.") != 0)
         return KEY_COUNT;
     static constexpr std::string_view kinds = "srp";  // size, rotation, position

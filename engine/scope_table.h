@@ -15,8 +15,9 @@
 
 class ScopeTable {
 public:
-    // The scope keys in the order publishScope writes them.
-    enum Key { SX, SY, SZ, RX, RY, RZ, PX, PY, PZ, KEY_COUNT };
+    // The scope keys in the order publishScope writes them; INDEX and COUNT
+    // are "Scope.index" and "Scope.count".
+    enum Key { SX, SY, SZ, RX, RY, RZ, PX, PY, PZ, INDEX, COUNT, KEY_COUNT };
 
     float& operator[](std::string_view name);  // inserts 0.0 when absent
     float& operator[](Key key)
@@ -28,7 +29,8 @@ public:
     std::size_t size() const;
     void clear();
 
-    // The key of a name "Scope.sx" .. "Scope.pz"; KEY_COUNT for any other.
+    // The key of a name "Scope.sx" .. "Scope.pz", "Scope.index" or
+    // "Scope.count"; KEY_COUNT for any other.
     static Key keyOf(std::string_view name);
 
 private:

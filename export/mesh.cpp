@@ -49,7 +49,9 @@ bool hasArea(const float corners[4][3])
         const double z = u[0] * v[1] - u[1] * v[0];
         return x * x + y * y + z * z;
     };
-    return twiceArea(0, 1, 2) > 0 && twiceArea(0, 2, 3) > 0;
+    // A box's face is a parallelogram, both halves or neither with area; a
+    // roof's triangle has its last corner twice, and one half.
+    return twiceArea(0, 1, 2) > 0 || twiceArea(0, 2, 3) > 0;
 }
 
 MeshPrimitive& primitiveFor(SymbolMesh& symbol, const std::string& texture, bool doubleSided,
@@ -77,6 +79,8 @@ const std::string& textureName(Symbol texture)
 // axis's +1), or -1 for a box, a line or a point.
 int flatFace(const BuildingComponent& c)
 {
+    if (c.shape != SHAPE_BOX)
+        return -1;  // a roof keeps its faces whatever its height
     static const int POSITIVE_FACE[3] = {5, 1, 3};
     int flatAxis = -1;
     for (int k = 0; k < 3; ++k)

@@ -17,7 +17,7 @@ struct ComponentRecord {
     float position[4];  // x, y, z; symbol id
     float size[4];      // x, y, z; texture id, 0 for none
     float rotation[4];  // degrees x, y, z; random seed 0 to 32767
-    float extra[4];     // lot number; three values the shader carries along
+    float extra[4];     // lot number, Scope.index, asset id + 1, Scope.count * 8 + shape (0 a box)
 };
 static_assert(sizeof(ComponentRecord) == 64, "records are 64 bytes on the graphics card");
 

@@ -38,7 +38,7 @@ static bool haveFeedbackProgram()
 
 static ComponentRecord startRecord(float x, float z, float lot)
 {
-    ComponentRecord record = {{x, 0, z, 0}, {20, 0, 20, 0}, {0, 0, 0, 0}, {lot, 0, 0, 0}};
+    ComponentRecord record = {{x, 0, z, 0}, {20, 0, 20, 0}, {0, 0, 0, 0}, {lot, 0, 0, 8}};  // the lot: Scope.count 1, a box
     record.rotation[3] = float(nextRandom() % 65536);
     return record;
 }
@@ -246,6 +246,13 @@ BuildingComponent recordToComponent(const ComponentRecord& record)
         component.size[k] = record.size[k];
         component.rotation[k] = record.rotation[k];
     }
+    // The last value is Scope.count * 8 + the shape.
+    const int countAndShape = roundedId(record.extra[3]);
+    const int shape = countAndShape >= 0 ? countAndShape % 8 : 0;
+    if (shape > SHAPE_BOX && shape <= SHAPE_PYRAMID_ROOF)
+        component.shape = static_cast<ComponentShape>(shape);
+    component.splitIndex = roundedId(record.extra[1]);
+    component.splitCount = countAndShape >= 0 ? countAndShape / 8 : 0;
     return component;
 }
 

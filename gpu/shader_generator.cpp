@@ -47,7 +47,8 @@ const char* scopeName(const char* name)
         {"Scope.pz", "currPosition[2]"}, {"Scope.sx", "currSize[0]"},
         {"Scope.sy", "currSize[1]"},     {"Scope.sz", "currSize[2]"},
         {"Scope.rx", "currRotation[0]"}, {"Scope.ry", "currRotation[1]"},
-        {"Scope.rz", "currRotation[2]"}, {"X", "AXIS_X"},
+        {"Scope.rz", "currRotation[2]"}, {"Scope.index", "currIndex"},
+        {"Scope.count", "currCount"},    {"X", "AXIS_X"},
         {"Y", "AXIS_Y"},                 {"Z", "AXIS_Z"},
         {"empty", "-1"},
     };
@@ -243,8 +244,40 @@ void emitAction(const Action& action, std::ostream& out)
     const Expression* p = action.params;
     switch (action.ID) {
     case OP_COMP:
+        if (action.NumParams > 0 && p[0].count > 0 && p[0].tokens[0].kind == FaceChoice) {
+            // One line per face chosen, in order; a face named "empty" is none.
+            int next = 0;
+            for (int j = 0; j < action.NumParams && j < MAX_PARAMS; j++) {
+                const ExprToken& choice = p[j].tokens[0];
+                const FaceSelector* selector = faceSelectorNamed(choice.name);
+                const int taken = static_cast<int>(choice.value);
+                for (int f = 0; selector && f < selector->count; f++) {
+                    const int k = next + (taken > 1 ? f : 0);
+                    if (k < MAX_SUCCESSORS && std::strcmp(action.successors[k], "empty") != 0)
+                        out << "CompFace(" << selector->faces[f] << ", " << idText(action.successors[k]) << ");\n";
+                }
+                next += taken;
+            }
+            break;
+        }
         out << "Comp(" << idText(action.successors[0]) << ");\n";
         break;
+    case OP_REPEAT_FIT:
+        out << "RepeatFit(" << param(p[0]) << ", " << param(p[1]) << ", " << idText(action.successors[0])
+            << ");\n";
+        break;
+    case OP_ROOF: {
+        // The roof's shape number, as the records carry it; the roof is
+        // "finished" unless the action names it.
+        const int type = roofTypeNamed(firstName(p[0]));
+        if (type < 0)
+            break;
+        std::string angle = param(p[1]);
+        std::string overhang = action.NumParams > 2 ? param(p[2]) : "0.0";
+        std::string k = action.NumRep >= 1 ? idText(action.successors[0]) : "finishedId";
+        out << "Roof(" << type + 1 << ", " << angle << ", " << overhang << ", " << k << ");\n";
+        break;
+    }
     case OP_SUBDIV: {
         // Part j takes its size from parameter j + 1, so at most nine parts.
         int parts = action.NumRep < MAX_PARAMS - 1 ? action.NumRep : MAX_PARAMS - 1;

@@ -57,11 +57,14 @@ const OperationShape SHAPES[OPERATION_COUNT] = {
     {"RZ", 1, 1, "an angle", 0},
     {"Model", 0, 1, "an asset file name", 0},
     {"Assign", 2, 2, "a variable name and a value", 0},
+    {"RepeatFit", 2, 2, "an axis and a tile size", 1},
+    {"Roof", 2, 3, "a roof type, an angle and an overhang", 1},
 };
 static_assert(sizeof SHAPES / sizeof SHAPES[0] == OPERATION_COUNT, "one shape per operation id");
 
 const char* const SCOPE_VARIABLES[] = {"Scope.sx", "Scope.sy", "Scope.sz", "Scope.rx", "Scope.ry",
-                                       "Scope.rz", "Scope.px", "Scope.py", "Scope.pz"};
+                                       "Scope.rz", "Scope.px", "Scope.py", "Scope.pz",
+                                       "Scope.index", "Scope.count"};
 
 std::string quoted(const std::string& name)
 {
@@ -80,6 +83,13 @@ std::string number(double value)
     out.imbue(std::locale::classic());
     out << static_cast<float>(value);
     return out.str();
+}
+
+// Comp with faces chosen: "Comp(front: a, side: b)".
+bool choosesFaces(const OperationCall& c)
+{
+    return c.ID == OP_COMP && c.NumParams > 0 && c.params[0].count > 0
+        && c.params[0].tokens[0].kind == FaceChoice;
 }
 
 // The word a parameter names: a single Variable token, else empty.
@@ -209,7 +219,11 @@ private:
         forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
             switch (a.ID) {
             case OP_COMP:
-                if (word(a.params[0]) == "sidefaces") {
+                if (choosesFaces(a)) {
+                    for (int k = 0; k < a.NumRep; ++k)
+                        if (std::strcmp(a.successors[k], NOTHING) != 0)
+                            make(a.successors[k], a.successorAt[k]);
+                } else if (word(a.params[0]) == "sidefaces") {
                     makesTopFaces = true;
                     if (a.NumRep > 0)
                         make(a.successors[0], a.successorAt[0]);
@@ -220,7 +234,14 @@ private:
                     if (std::strcmp(a.successors[j], NOTHING) != 0)
                         make(a.successors[j], a.successorAt[j]);
                 break;
+            case OP_ROOF:
+                if (a.NumRep == 0)
+                    makesTopFaces = true;  // an unnamed roof is "finished"
+                else if (std::strcmp(a.successors[0], NOTHING) != 0)
+                    make(a.successors[0], a.successorAt[0]);
+                break;
             case OP_SIZE:
+            case OP_REPEAT_FIT:
             case OP_REPEAT:  // Repeat pushes even "empty" tiles
                 if (a.NumRep > 0)
                     make(a.successors[0], a.successorAt[0]);
@@ -438,6 +459,8 @@ private:
     {
         const OperationShape& shape = SHAPES[c.ID];
         const std::string keyword = shape.keyword;
+        if (choosesFaces(c))
+            return;
         if (c.NumParams < shape.minParams || (shape.maxParams >= 0 && c.NumParams > shape.maxParams)) {
             const std::string takes = shape.minParams == shape.maxParams ? std::to_string(shape.minParams)
                 : shape.maxParams == MAX_PARAMS ? "at least " + std::to_string(shape.minParams)
@@ -447,7 +470,7 @@ private:
                  keyword + " has " + plural(c.NumParams, "parameter", "parameters") + " but takes " + takes
                      + " (" + shape.params + ")");
         }
-        if ((c.ID == OP_SUBDIV || c.ID == OP_REPEAT) && c.NumParams > 0 && !isAxis(word(c.params[0])))
+        if ((c.ID == OP_SUBDIV || c.ID == OP_REPEAT || c.ID == OP_REPEAT_FIT) && c.NumParams > 0 && !isAxis(word(c.params[0])))
             warn(WarningKind::Parameters, c.params[0].at,
                  keyword + " needs the axis X, Y or Z here: anything else splits along X");
         if (c.ID == OP_COMP && c.NumParams > 0 && word(c.params[0]) != "sidefaces")
@@ -462,7 +485,7 @@ private:
     {
         const OperationShape& shape = SHAPES[a.ID];
         const std::string keyword = shape.keyword;
-        if (a.ID == OP_MODEL)
+        if (a.ID == OP_MODEL || choosesFaces(a) || (a.ID == OP_ROOF && a.NumRep == 0))
             return;
         if (shape.names == 0) {
             if (a.NumRep > 0)

@@ -9,6 +9,35 @@ const MathFunctionInfo MATH_FUNCTIONS[MATH_FUNCTION_COUNT] = {
     {"min", 2},  {"max", 2}, {"floor", 1}, {"ceil", 1}, {"pow", 2},
 };
 
+const FaceSelector FACE_SELECTORS[FACE_SELECTOR_COUNT] = {
+    {"front", 1, {FACE_FRONT}},
+    {"back", 1, {FACE_BACK}},
+    {"left", 1, {FACE_LEFT}},
+    {"right", 1, {FACE_RIGHT}},
+    {"top", 1, {FACE_TOP}},
+    {"bottom", 1, {FACE_BOTTOM}},
+    {"side", 4, {FACE_FRONT, FACE_BACK, FACE_RIGHT, FACE_LEFT}},
+    {"all", 6, {FACE_FRONT, FACE_BACK, FACE_RIGHT, FACE_LEFT, FACE_TOP, FACE_BOTTOM}},
+};
+
+const FaceSelector* faceSelectorNamed(const char* name)
+{
+    for (const FaceSelector& selector : FACE_SELECTORS)
+        if (std::strcmp(selector.name, name) == 0)
+            return &selector;
+    return nullptr;
+}
+
+const char* const ROOF_TYPES[ROOF_TYPE_COUNT] = {"gable", "hip", "shed", "pyramid"};
+
+int roofTypeNamed(const char* name)
+{
+    for (int t = 0; t < ROOF_TYPE_COUNT; ++t)
+        if (std::strcmp(ROOF_TYPES[t], name) == 0)
+            return t;
+    return -1;
+}
+
 int mathFunctionNamed(const char* name)
 {
     for (int f = 0; f < MATH_FUNCTION_COUNT; ++f)
@@ -19,7 +48,7 @@ int mathFunctionNamed(const char* name)
 
 const char* const OPERATION_KEYWORDS[OPERATION_COUNT] = {
     "Comp", "Subdiv", "Size", "rand", "Replace", "Texture", "Repeat", "[",
-    "]", "Translate", "RX", "RY", "RZ", "Model", "Assign",
+    "]", "Translate", "RX", "RY", "RZ", "Model", "Assign", "RepeatFit", "Roof",
 };
 
 bool isRelative(const Expression& expression)
@@ -42,6 +71,8 @@ bool isWordParameter(int id, int p)
     case OP_MODEL: return true;
     case OP_SUBDIV:
     case OP_REPEAT:
+    case OP_REPEAT_FIT:
+    case OP_ROOF:
     case OP_ASSIGN: return p == 0;
     default: return false;
     }

@@ -20,7 +20,7 @@ constexpr int MAX_TOKENS = 100;        // postfix tokens per expression
 constexpr int MAX_SUCCESSORS = 20;     // names between an action's braces
 constexpr int NAME_SIZE = 64;          // predecessor and variable names: 63 chars + NUL
 constexpr int SUCCESSOR_SIZE = 64;     // successor names: 63 chars + NUL
-constexpr int OPERATION_COUNT = 15;    // operation ids 0 to 14
+constexpr int OPERATION_COUNT = 17;    // operation ids 0 to 16
 
 // Operation ids; the scanner's keyword table and the engine's handler table
 // are indexed by these.
@@ -39,17 +39,42 @@ enum OperationId {
     OP_RY = 11,        // "RY"
     OP_RZ = 12,        // "RZ"
     OP_MODEL = 13,     // "Model", no operation attached
-    OP_ASSIGN = 14     // "Assign"
+    OP_ASSIGN = 14,    // "Assign"
+    // Words that are operations only where an action stands and "(" follows;
+    // anywhere else they are names, as they always were.
+    OP_REPEAT_FIT = 15,  // "RepeatFit"
+    OP_ROOF = 16         // "Roof"
 };
 
 // The keyword of each operation id, as a grammar writes it.
 extern const char* const OPERATION_KEYWORDS[OPERATION_COUNT];
 
+// The faces of a scope that Comp can name, in the order it makes them; a
+// selector names one face or several. The frames are those of sidefaces: a
+// face's own x runs along it and its z points outward.
+enum Face { FACE_FRONT, FACE_BACK, FACE_RIGHT, FACE_LEFT, FACE_TOP, FACE_BOTTOM, FACE_COUNT };
+struct FaceSelector {
+    const char* name;
+    int count;               // faces it names
+    int faces[FACE_COUNT];   // which, in the order they are made
+};
+constexpr int FACE_SELECTOR_COUNT = 8;
+extern const FaceSelector FACE_SELECTORS[FACE_SELECTOR_COUNT];
+const FaceSelector* faceSelectorNamed(const char* name);  // null for other words
+
+// Roof types of Roof(TYPE, ANGLE[, OVERHANG]); a component's shape is its
+// type's index + 1 (0 is a box).
+constexpr int ROOF_TYPE_COUNT = 4;
+extern const char* const ROOF_TYPES[ROOF_TYPE_COUNT];  // "gable", "hip", "shed", "pyramid"
+int roofTypeNamed(const char* name);  // its index, or -1
+
 enum OperandKind {
     RelativeNumber = 0,  // number written with a trailing "^"
     Number = 1,          // plain number
     Call = 2,            // operation keyword used as a function (only rand yields a value)
-    Variable = 3         // identifier: scope or grammar variable, or a word such as an axis
+    Variable = 3,        // identifier: scope or grammar variable, or a word such as an axis
+    FaceChoice = 4       // Comp's "face: names": name the selector, value how many names it
+                         // takes from the action's successors, in order; never evaluated
 };
 
 // A place in a grammar file: 1-based line and column, a column counting

@@ -243,6 +243,77 @@ static Expression* function(char* name, const YYLTYPE& nameLocation, OperationCa
     return e;
 }
 
+/* "face: name | name": a FaceChoice token, then the names as Variable
+ * tokens until the action takes them into its successors. */
+static Expression* faceChoice(char* face, const YYLTYPE& faceLocation, Expression* names)
+{
+    const FaceSelector* selector = faceSelectorNamed(face);
+    const int count = names->count;
+    std::string problem;
+    if (!selector)
+        problem = std::string("unknown face '") + face
+            + "': front, back, left, right, top, bottom, side or all";
+    else if (count != 1 && count != selector->count)
+        problem = std::string("'") + face + "' has " + std::to_string(selector->count)
+            + " faces: name one shape for all of them or one for each";
+    if (!problem.empty()) {
+        std::free(face);
+        fail(faceLocation, "syntax error", problem);
+        releaseExpression(*names);
+        delete names;
+        return nullptr;
+    }
+    Expression* e = operand(FaceChoice, faceLocation);
+    std::strcpy(e->tokens[0].name, face);  /* a selector's name is short */
+    std::free(face);
+    e->tokens[0].value = static_cast<float>(count);
+    e->tokens.insert(e->tokens.end(), names->tokens.begin(), names->tokens.begin() + count);
+    e->count += count;
+    delete names;
+    return e;
+}
+
+/* What an action needs beyond its syntax. Roof's first word is its type.
+ * Comp's face choices become its successors, in order: each choice keeps
+ * only its selector. Faces are chosen in Comp alone, and not besides braces
+ * or other parameters. */
+static bool finishAction(Action& action, bool braces, const YYLTYPE& location)
+{
+    if (action.ID == OP_ROOF
+        && (action.NumParams == 0 || action.params[0].count != 1 || action.params[0].tokens[0].kind != Variable
+            || roofTypeNamed(firstName(action.params[0])) < 0)) {
+        fail(location, "syntax error", "Roof needs its type first: gable, hip, shed or pyramid");
+        return false;
+    }
+    int choices = 0;
+    for (int p = 0; p < action.NumParams; ++p)
+        choices += action.params[p].count > 0 && action.params[p].tokens[0].kind == FaceChoice;
+    if (choices == 0)
+        return true;
+    const char* problem = action.ID != OP_COMP ? "only Comp chooses faces"
+        : choices != action.NumParams ? "Comp takes faces or the word sidefaces, not both"
+        : braces ? "Comp with faces names its shapes after each face, not in braces"
+                 : nullptr;
+    if (problem) {
+        fail(location, "syntax error", problem);
+        return false;
+    }
+    for (int p = 0; p < action.NumParams; ++p) {
+        Expression& choice = action.params[p];
+        for (int k = 1; k < choice.count; ++k) {
+            if (action.NumRep == MAX_SUCCESSORS) {
+                limitError(location, "too many successor names", MAX_SUCCESSORS);
+                return false;
+            }
+            std::strcpy(action.successors[action.NumRep], choice.tokens[k].name);
+            action.successorAt[action.NumRep++] = choice.at;
+        }
+        choice.count = 1;
+        choice.tokens.resize(1);
+    }
+    return true;
+}
+
 #define BINARY(result, left, right, op, location) \
     do { if (!((result) = binary((left), (right), (op), (location)))) YYABORT; } while (0)
 }
@@ -280,7 +351,7 @@ static Expression* function(char* name, const YYLTYPE& nameLocation, OperationCa
 %left '*' '/'
 %right UNARY
 
-%type <expr> expression operand
+%type <expr> expression operand faceChoice faceNames
 %type <call> call paramList
 %type <action> action nameList
 %type <list> actionSequence
@@ -395,8 +466,14 @@ actionSequence
 
 /* action -> call "{" nameList "}" | call */
 action
-    : call '{' nameList '}'  { $$ = withCall($3, $1); }
-    | call                   { $$ = withCall(new Action(), $1); }
+    : call '{' nameList '}' {
+          $$ = withCall($3, $1);
+          if (!finishAction(*$$, true, @1)) { releaseCall(*$$); delete $$; YYABORT; }
+      }
+    | call {
+          $$ = withCall(new Action(), $1);
+          if (!finishAction(*$$, false, @1)) { releaseCall(*$$); delete $$; YYABORT; }
+      }
     ;
 
 /* nameList -> nameList "|" IDENTIFIER | IDENTIFIER */
@@ -441,9 +518,24 @@ call
       }
     ;
 
-/* paramList -> paramList "," expression | expression | (nothing) */
+/* paramList -> paramList "," parameter | parameter | (nothing)
+ * parameter -> expression | faceChoice */
 paramList
-    : paramList ',' expression {
+    : paramList ',' faceChoice {
+          if ($1->NumParams == MAX_PARAMS) {
+              limitError(@3, "too many parameters", MAX_PARAMS);
+              releaseCall(*$1);
+              delete $1;
+              releaseExpression(*$3);
+              delete $3;
+              YYABORT;
+          }
+          $1->params[$1->NumParams++] = *$3;
+          delete $3;
+          $$ = $1;
+      }
+    | faceChoice  { $$ = new OperationCall(); $$->params[0] = *$1; $$->NumParams = 1; delete $1; }
+    | paramList ',' expression {
           if ($1->NumParams == MAX_PARAMS) {
               limitError(@3, "too many parameters", MAX_PARAMS);
               releaseCall(*$1);
@@ -458,6 +550,38 @@ paramList
       }
     | expression  { $$ = new OperationCall(); $$->params[0] = *$1; $$->NumParams = 1; delete $1; }
     | %empty      { $$ = new OperationCall(); }
+    ;
+
+/* faceChoice -> IDENTIFIER ":" faceNames */
+faceChoice
+    : IDENTIFIER ':' faceNames  { if (!($$ = faceChoice($1, @1, $3))) YYABORT; }
+    ;
+
+/* faceNames -> faceNames "|" IDENTIFIER | IDENTIFIER: Variable tokens, in order. */
+faceNames
+    : faceNames '|' IDENTIFIER {
+          $$ = $1;
+          if ($$->count == MAX_SUCCESSORS) {
+              limitError(@3, "too many successor names", MAX_SUCCESSORS);
+              std::free($3);
+              releaseExpression(*$$);
+              delete $$;
+              YYABORT;
+          }
+          ExprToken token{};
+          token.kind = Variable;
+          bool named = copyName(token.name, SUCCESSOR_SIZE, $3, @3);
+          std::free($3);
+          if (!named) { releaseExpression(*$$); delete $$; YYABORT; }
+          $$->tokens.push_back(token);
+          ++$$->count;
+      }
+    | IDENTIFIER {
+          $$ = operand(Variable, @1);
+          bool named = copyName($$->tokens[0].name, SUCCESSOR_SIZE, $1, @1);
+          std::free($1);
+          if (!named) { delete $$; YYABORT; }
+      }
     ;
 
 /* expression -> "(" expression ")" | expression binaryOperator expression

@@ -174,7 +174,8 @@ void DrawPlan::cullHiddenInBand(size_t band, const std::vector<BoxPlacement>& pl
         if (!candidate.bounded)
             continue;
         hidden[i] = occlusion.hides(candidate.rect, candidate.nearest);
-        addOccluders(occlusion, windowCorners[i], placements[candidate.component].faceMask);
+        const BoxPlacement& placement = placements[candidate.component];
+        addOccluders(occlusion, windowCorners[i], placement.hollow ? 0 : placement.faceMask);
     }
 }
 

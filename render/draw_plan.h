@@ -22,6 +22,7 @@ struct BoxPlacement {
     bool cornersKnown;        // all of the component's values are finite
     float corners[8][3];      // corner i is the box's corner size * (i & 1, i & 2, i & 4)
     unsigned char faceMask;   // bit f: face f of boxVertices has area
+    bool hollow = false;      // a roof: its faces are not its box's, so it hides nothing
 };
 
 // One building: its components' placements [begin, end) and their union.

@@ -104,6 +104,7 @@ BoxPlacement placeBox(const BuildingComponent& c, const ComponentMesh* mesh)
         for (int face = 0; face < BOX_FACES; ++face)
             placement.faceMask |= boxFaceHasArea(c, face) << face;
     }
+    placement.hollow = c.shape != SHAPE_BOX;
     bool finite = true;
     for (int k = 0; k < 3; ++k)
         finite = finite && std::isfinite(c.position[k]) && std::isfinite(c.size[k]) &&

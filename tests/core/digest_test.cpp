@@ -39,6 +39,8 @@ std::vector<Change> everyFieldChanged()
         {"boundary of two names", [](BuildingComponent& c) { c.symbol = "terminalw", c.texturedSymbol = "all"; }},
         {"span texture", [](BuildingComponent& c) { c.spanTexture = !c.spanTexture; }},
         {"no slots", [](BuildingComponent& c) { c.attributes = AttributeSlots(); }},
+        {"a gable roof", [](BuildingComponent& c) { c.shape = SHAPE_GABLE_ROOF; }},
+        {"a hip roof", [](BuildingComponent& c) { c.shape = SHAPE_HIP_ROOF; }},
     };
     const std::pair<const char*, float (BuildingComponent::*)[3]> vectors[] = {
         {"position", &BuildingComponent::position},

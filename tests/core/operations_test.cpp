@@ -219,7 +219,7 @@ TEST_F(OperationsTest, PopRestoresWhatPushSaved)
     EXPECT_FLOAT_EQ(comp.size[1], 6);
     EXPECT_EQ(comp.attributes[4], MISSING_ATTRIBUTE);
     EXPECT_TRUE(scopeStack.empty());
-    EXPECT_EQ(ScopeVariables.size(), 9u);
+    EXPECT_EQ(ScopeVariables.size(), 11u);  // nine of the box, and Scope.index and Scope.count
     EXPECT_EQ(ScopeVariables["Scope.sz"], 8);
 }
 

@@ -59,6 +59,26 @@ const SyntaxCase syntaxCases[] = {
     {"FunctionWithTooFewArguments", "1: a -> Size(min(2)) end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"FunctionWithoutArguments", "1: a -> Size(sqrt()) end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"OrOutsideAnExpression", "1: a -> Size || Size end", PARSE_SYNTAX_ERROR, SYNTAX},
+    // Faces by name, fitted tiles and roofs.
+    {"CompFaces", "1: a -> Comp(front: f, side: s, top: t) end", PARSE_OK, ""},
+    {"CompFacesOneNameEach", "1: a -> Comp(side: n | s | e | w, bottom: b) end", PARSE_OK, ""},
+    {"CompWithAnyOtherWordStaysAsItWas", "1: a -> Comp(front) { x } end", PARSE_OK, ""},
+    {"UnknownFace", "1: a -> Comp(frnt: f) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"TwoNamesForFourFaces", "1: a -> Comp(side: a | b) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"TwoNamesForOneFace", "1: a -> Comp(top: a | b) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"FacesAndBraces", "1: a -> Comp(front: f) { g } end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"FacesAndSidefaces", "1: a -> Comp(sidefaces, top: t) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"FacesOutsideComp", "1: a -> Size(front: f) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"FaceInsideAnExpression", "1: a -> Comp((front: f)) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"RepeatFit", "1: a -> RepeatFit(X, 2) { t } end", PARSE_OK, ""},
+    {"Roofs", "1: a -> Roof(gable, 30) Roof(hip, 45, 0.5) { r } Roof (shed, 10) Roof(pyramid, 60) end",
+     PARSE_OK, ""},
+    {"RoofOfNoType", "1: a -> Roof(flat, 30) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"RoofWithoutType", "1: a -> Roof() end", PARSE_SYNTAX_ERROR, SYNTAX},
+    // Elsewhere the new words are names, as they were.
+    {"NewWordsAsVariables", "1: a : Roof > RepeatFit -> Assign(Roof, 2) Size(RepeatFit, Roof, front) end",
+     PARSE_OK, ""},
+    {"NewWordAsAnAction", "1: a -> Roof end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"LoneNot", "1: a : ! -> Size end", PARSE_SYNTAX_ERROR, SYNTAX},
     // Rejected at the first token that cannot continue a grammar file.
     {"EmptyFile", "", PARSE_SYNTAX_ERROR, SYNTAX},
@@ -190,6 +210,30 @@ TEST(ParserModel, ActionsKeepParametersAndSuccessorsInOrder)
     EXPECT_FALSE(isRelative(list.actions[2].params[0]));
     EXPECT_EQ(list.actions[2].NumRep, 0);
     EXPECT_EQ(list.actions[3].ID, OP_POP);
+}
+
+TEST(ParserModel, FaceChoicesBecomeTheSuccessorsInOrder)
+{
+    Parsed p("1: a -> Comp(front: f, side: n | s | e | w, top: t) RepeatFit(Y, 3) { r } Roof(hip, 30, 1) end");
+    ASSERT_EQ(p.status, PARSE_OK) << p.output;
+    const Action& comp = p.action(0, 0, 0);
+    EXPECT_EQ(comp.ID, OP_COMP);
+    ASSERT_EQ(comp.NumParams, 3);
+    ASSERT_EQ(comp.NumRep, 6);
+    const char* faces[] = {"front", "side", "top"};
+    const int taken[] = {1, 4, 1};
+    for (int j = 0; j < 3; ++j) {
+        ASSERT_EQ(comp.params[j].count, 1);
+        EXPECT_EQ(comp.params[j].tokens[0].kind, FaceChoice);
+        EXPECT_STREQ(comp.params[j].tokens[0].name, faces[j]);
+        EXPECT_EQ(comp.params[j].tokens[0].value, taken[j]);
+    }
+    const char* names[] = {"f", "n", "s", "e", "w", "t"};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_STREQ(comp.successors[k], names[k]);
+    EXPECT_EQ(p.action(0, 0, 1).ID, OP_REPEAT_FIT);
+    EXPECT_EQ(p.action(0, 0, 2).ID, OP_ROOF);
+    EXPECT_EQ(p.action(0, 0, 2).NumParams, 3);
 }
 
 TEST(ParserModel, ProbabilitiesAreCumulative)

@@ -70,13 +70,15 @@ void loadQuietly(const std::string& path)
     ASSERT_EQ(output.find("Error in parsing"), std::string::npos) << output;
 }
 
+// The townhouse uses every operation its digests were pinned with; the
+// later words have samples of their own.
 TEST(SampleGrammars, TownhouseUsesTheWholeLanguage)
 {
     attributeCount = 0;
     loadQuietly(SOURCE_DIR "/grammars/townhouse.grammar");
     ASSERT_GT(loadedGrammar.ruleCount, 0);
     const Usage usage = usageOf(loadedGrammar);
-    for (int id = 0; id < OPERATION_COUNT; ++id)
+    for (int id = 0; id <= OP_ASSIGN; ++id)
         EXPECT_TRUE(usage.operations.count(id)) << "operation " << id << " unused";
     const std::set<std::string> madeByRenderer = {"brick.bmp", "door.bmp", "window.bmp",
                                                   "roof.bmp", "plaster.bmp", "stone.bmp"};
@@ -88,6 +90,20 @@ TEST(SampleGrammars, TownhouseUsesTheWholeLanguage)
     EXPECT_TRUE(usage.stochastic);
     // Every attribute site fits a component's learning slots.
     EXPECT_LE(attributeCount, ATTRIBUTE_SLOTS);
+    clearGrammar();
+}
+
+TEST(SampleGrammars, NewerSamplesUseTheLaterWords)
+{
+    std::set<int> operations;
+    for (const char* name : {"hiphouse", "shops", "tower"}) {
+        loadQuietly(std::string(SOURCE_DIR "/grammars/") + name + ".grammar");
+        ASSERT_GT(loadedGrammar.ruleCount, 0) << name;
+        const Usage usage = usageOf(loadedGrammar);
+        operations.insert(usage.operations.begin(), usage.operations.end());
+    }
+    EXPECT_TRUE(operations.count(OP_REPEAT_FIT));
+    EXPECT_TRUE(operations.count(OP_ROOF));
     clearGrammar();
 }
 

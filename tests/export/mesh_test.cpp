@@ -258,3 +258,23 @@ TEST(LotMesh, ComponentsThatAreNotFiniteNumbersAreLeftOutAndCounted)
         EXPECT_FLOAT_EQ(range.high[k], 2) << k;
     }
 }
+
+// A roof is exported as its faces, not as its box: the underside, and the
+// slopes and ends of its type, each facing out of the roof.
+TEST(MeshTest, RoofsAreTheirOwnFaces)
+{
+    for (ComponentShape shape : {SHAPE_GABLE_ROOF, SHAPE_HIP_ROOF, SHAPE_SHED_ROOF, SHAPE_PYRAMID_ROOF}) {
+        BuildingComponent roof = box(1, 2, 3, 6, 2, 4);
+        roof.shape = shape;
+        const LotMesh mesh = buildLotMesh(Building({roof}));
+        ASSERT_EQ(mesh.quadCount(), 5u) << "shape " << shape;
+        const float centre[3] = {4, 2.2f, 5};  // inside every roof, low enough to be below each slope's middle
+        expectOutwardNormals(mesh.symbols[0].primitives[0], centre);
+        const Range range = rangeOf(mesh);
+        const float low[3] = {1, 2, 3}, high[3] = {7, 4, 7};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(range.low[k], low[k]) << "shape " << shape << " axis " << k;
+            EXPECT_FLOAT_EQ(range.high[k], high[k]) << "shape " << shape << " axis " << k;
+        }
+    }
+}

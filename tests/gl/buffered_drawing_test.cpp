@@ -241,6 +241,33 @@ TEST_F(BufferedDrawing, FacadeCityAndProgressiveBuildingLookTheSame)
     expectSameFromEveryView("progressive building");
 }
 
+// Roofs are no boxes: their faces are drawn, and hide nothing behind the
+// empty corners of their boxes.
+TEST_F(BufferedDrawing, RoofsLookTheSame)
+{
+    for (const char* sample : {"hiphouse.grammar", "tower.grammar"}) {
+        loadSample(sample);
+        quietly([] { keyCommand('c', 0, 0); });
+        ASSERT_EQ(buildings.size(), 36u);
+        expectSameForEveryToggle(sample);
+        expectSameFromEveryView(sample);
+    }
+    std::vector<BuildingComponent> roofs;
+    for (int shape = SHAPE_GABLE_ROOF; shape <= SHAPE_PYRAMID_ROOF; ++shape) {
+        for (float height : {3.0f, 0.0f, -2.0f}) {  // pitched, flat, upside down
+            BuildingComponent r = box(float(shape) * 7 - 20, 0, height * 3, 6, height, 4, "roof.bmp", 0, 20 * height, 0);
+            r.shape = static_cast<ComponentShape>(shape);
+            roofs.push_back(r);
+        }
+    }
+    // A house right behind a roof, which must not be taken as hidden by it.
+    roofs.push_back(box(-20, 0, -30, 40, 2, 2, "plaster.bmp"));
+    buildings.clear();
+    buildings.emplace_back(roofs);
+    expectSameForEveryToggle("odd roofs");
+    expectSameFromEveryView("odd roofs");
+}
+
 // Boxes at the edges of what the drawing must get right: flat along one, two
 // or three axes, turned, inside out, too small to see, behind the eye, across
 // the near plane, beyond the far plane, not finite, and with a texture that

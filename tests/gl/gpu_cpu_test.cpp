@@ -51,7 +51,8 @@ static ::testing::AssertionResult sameBoxes(const std::vector<BuildingComponent>
         for (size_t i = 0; i < gpu.size() && !found; i++) {
             const BuildingComponent& g = gpu[i];
             if (!used[i] && near(c.position, g.position) && near(c.size, g.size) &&
-                near(c.rotation, g.rotation) && c.texture == g.texture && c.mesh == g.mesh)
+                near(c.rotation, g.rotation) && c.texture == g.texture && c.mesh == g.mesh &&
+                c.shape == g.shape && c.symbol == g.symbol)
                 used[i] = found = true;
         }
         if (!found)
@@ -65,9 +66,11 @@ static ::testing::AssertionResult sameBoxes(const std::vector<BuildingComponent>
 
 TEST_F(GrammarFiles, DeterministicGrammarsBuildTheSameBoxesOnBothPaths)
 {
-    for (const char* name : {"facade.grammar", "turned.grammar", "wings.grammar"}) {
+    for (const char* name : {"tests/gl/grammars/facade.grammar", "tests/gl/grammars/turned.grammar",
+                             "tests/gl/grammars/wings.grammar", "tests/gl/grammars/words.grammar",
+                             "grammars/hiphouse.grammar", "grammars/shops.grammar", "grammars/tower.grammar"}) {
         SCOPED_TRACE(name);
-        loadFile(fs::path(SOURCE_DIR) / "tests/gl/grammars" / name);
+        loadFile(fs::path(SOURCE_DIR) / name);
         ASSERT_GT(loadedGrammar.ruleCount, 0);
         press(' ');
         ASSERT_EQ(buildings.size(), 1u);
