@@ -74,5 +74,7 @@ protected:
         gallery = Gallery();
         lastMouseX = lastMouseY = 0;
     }
-    void TearDown() override { SetUp(); }
+    // Not the virtual SetUp: a fixture's own SetUp (a stand-in on PATH, say)
+    // must not run again after its TearDown has undone it.
+    void TearDown() override { EngineTest::SetUp(); }
 };
