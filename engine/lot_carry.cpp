@@ -17,11 +17,14 @@ std::string nameOf(const char* field, int size)
     return std::string(field, strnlen(field, size));
 }
 
-// A grammar variable, as Assign writes it and expressions read it; the
-// Scope.* keys are not: every rewrite publishes them afresh.
+// A grammar variable, as Assign writes it and expressions read it. The
+// scope's own keys are not: every rewrite publishes them afresh. Scope.index
+// and Scope.count are published only for a grammar that never assigns them,
+// so one that does keeps them as its own variables, carried like any other.
 bool isGrammarVariable(const std::string& name)
 {
-    return ScopeTable::keyOf(name) == ScopeTable::KEY_COUNT;
+    const int key = ScopeTable::keyOf(name);
+    return key == ScopeTable::KEY_COUNT || key == ScopeTable::INDEX || key == ScopeTable::COUNT;
 }
 
 std::string assignedName(const Action& action)
