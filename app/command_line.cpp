@@ -15,7 +15,8 @@
 namespace {
 
 const char WINDOW_USAGE[] =
-    "Usage: marrowick [--seed N] [--watch] [GRAMMAR] [--gallery WxH] [--weka JAR] [toolkit options]\n"
+    "Usage: marrowick [--seed N] [--watch] [GRAMMAR] [--gallery WxH] [--weka JAR] [--threads N]\n"
+    "                 [toolkit options]\n"
     "       marrowick generate [options] GRAMMAR   (see marrowick generate --help)\n"
     "       marrowick check GRAMMAR                (see marrowick check --help)\n"
     "       marrowick learn [-o RULES] out.arff    (see marrowick learn --help)\n"
@@ -28,6 +29,8 @@ const char WINDOW_USAGE[] =
     "  --gallery WxH  buildings of a gallery (key a), W along x and H along z (default 3x3)\n"
     "  --weka JAR   the Weka jar that Tools > Learn Rules runs (default: $MARROWICK_WEKA,\n"
     "               else /usr/share/java/weka.jar)\n"
+    "  --threads N  derive a city's lots (key c) on N threads, 1 to 256 (default: the\n"
+    "               machine's cores)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "  GRAMMAR      grammar file loaded at start-up, as File > Load Grammar does\n"
@@ -62,51 +65,88 @@ bool isToolkitValueOption(const char* arg)
     return false;
 }
 
-// A whole decimal number from 0 to UINT_MAX, nothing else.
-bool parseSeed(const std::string& text, unsigned& seed)
+// Our options whose value may start with '-': "--seed -1" is a bad seed,
+// not a toolkit option.
+bool isNumberOption(const char* arg)
+{
+    return std::strcmp(arg, "--seed") == 0 || std::strcmp(arg, "--threads") == 0;
+}
+
+// A whole decimal number from min to max, nothing else.
+bool parseWhole(const std::string& text, unsigned long min, unsigned long max, unsigned long& value)
 {
     if (text.empty() || text[0] < '0' || text[0] > '9')
         return false;
     char* end = nullptr;
     errno = 0;
-    unsigned long value = std::strtoul(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value > UINT_MAX)
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < min || parsed > max)
         return false;
-    seed = static_cast<unsigned>(value);
+    value = parsed;
     return true;
 }
 
-// "--seed N": taken as text and checked here, so that every bad value gets
-// the same one-line message. Without a value it reads as empty.
-struct SeedText {
-    std::string text;
-    CLI::Option* option = nullptr;
-
-    void addTo(CLI::App& app)
+// "--NAME N" with N a whole number from min to max: taken as text and
+// checked here, so that every bad value gets the same one-line message.
+// Without a value it reads as empty.
+class NumberText {
+public:
+    NumberText(const char* name, unsigned long min, unsigned long max, const char* description)
+        : name(name), min(min), max(max), description(description)
     {
-        option = app.add_option("--seed", text,
-                                "seed the random generator with N (0 to 4294967295) instead of the time")
-                     ->type_name("N")
-                     ->expected(0, 1);
     }
 
-    // False after printing why the value is refused.
-    bool read(SeedOption& seed) const
+    NumberText(const NumberText&) = delete;
+    NumberText& operator=(const NumberText&) = delete;
+
+    void addTo(CLI::App& app) { option = app.add_option(name, text, description)->type_name("N")->expected(0, 1); }
+
+    bool given() const { return option->count() > 0; }
+
+    // Sets value when the option is given; false after printing why its
+    // value is refused.
+    template <typename Number>
+    bool read(Number& value) const
     {
-        if (option->count() == 0)
+        if (!given())
             return true;
-        if (!parseSeed(text, seed.value)) {
+        unsigned long parsed = 0;
+        if (!parseWhole(text, min, max, parsed)) {
             if (text.empty())
-                std::fprintf(stderr, "marrowick: --seed needs a whole number from 0 to %u\n", UINT_MAX);
+                std::fprintf(stderr, "marrowick: %s needs a whole number from %lu to %lu\n", name, min, max);
             else
-                std::fprintf(stderr, "marrowick: --seed needs a whole number from 0 to %u, not '%s'\n",
-                             UINT_MAX, text.c_str());
+                std::fprintf(stderr, "marrowick: %s needs a whole number from %lu to %lu, not '%s'\n", name, min,
+                             max, text.c_str());
             return false;
         }
-        seed.given = true;
+        value = static_cast<Number>(parsed);
         return true;
     }
+
+private:
+    const char* name;
+    unsigned long min, max;
+    const char* description;
+    std::string text;
+    CLI::Option* option = nullptr;
 };
+
+NumberText seedText()
+{
+    return {"--seed", 0, UINT_MAX, "seed the random generator with N (0 to 4294967295) instead of the time"};
+}
+
+NumberText threadsText(const char* description)
+{
+    return {"--threads", 1, MAX_THREADS, description};
+}
+
+// False after printing why --seed is refused.
+bool readSeed(const NumberText& text, SeedOption& seed)
+{
+    seed.given = text.given();
+    return text.read(seed.value);
+}
 
 CommandLine exitWith(int status)
 {
@@ -247,7 +287,7 @@ CommandLine parseGenerate(std::vector<std::string> args)
                  "the window does with the same --seed and space (or 'c') as its first command.",
                  "marrowick generate");
     app.set_help_flag("--help", "print this help and exit");
-    SeedText seed;
+    NumberText seed = seedText();
     seed.addTo(app);
     app.add_flag("--city", options.city, "the city of 6 by 6 lots of key 'c' instead of one building");
     app.add_option("-o,--output", options.output,
@@ -291,6 +331,9 @@ CommandLine parseGenerate(std::vector<std::string> args)
     app.add_flag("--digests", options.digests,
                  "print a line per lot: its indices, component count and a digest of its\n"
                  "components, to compare runs lot by lot");
+    NumberText threads = threadsText("derive the lots and write the files on N threads, 1 to 256 (default:\n"
+                                     "the machine's cores)");
+    threads.addTo(app);
     app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
     app.footer("Exit status: 0 done; 1 the grammar or the rules cannot be loaded, or a file cannot\n"
                "be written; 2 bad usage.");
@@ -298,7 +341,7 @@ CommandLine parseGenerate(std::vector<std::string> args)
     CommandLine exit;
     if (!parseArguments(app, std::move(args), exit))
         return exit;
-    if (!seed.read(options.seed))
+    if (!readSeed(seed, options.seed) || !threads.read(options.threads))
         return exitWith(USAGE_ERROR);
     if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown) {
         std::fprintf(stderr, "marrowick: %s\n", unknownFormatMessage(options.output).c_str());
@@ -406,7 +449,7 @@ const Subcommand SUBCOMMANDS[] = {
 
 // Options with one dash (and the values of those that take one) belong to
 // the toolkit, which parses them itself; CLI11 sees the rest. An argument
-// after "--" is never the toolkit's, nor the value of --seed.
+// after "--" is never the toolkit's, nor the value of --seed or --threads.
 CommandLine parseWindow(int argc, char** argv)
 {
     CommandLine line;
@@ -420,7 +463,7 @@ CommandLine parseWindow(int argc, char** argv)
         const char* arg = argv[i];
         if (!optionsEnded && std::strcmp(arg, "--") == 0)
             optionsEnded = true;
-        if (!optionsEnded && std::strcmp(arg, "--seed") == 0 && i + 1 < argc) {
+        if (!optionsEnded && isNumberOption(arg) && i + 1 < argc) {
             ours.push_back(arg);
             ours.push_back(argv[++i]);
         } else if (!optionsEnded && arg[0] == '-' && arg[1] != '-' && arg[1] != '\0') {
@@ -442,8 +485,10 @@ CommandLine parseWindow(int argc, char** argv)
     std::string galleryText;
     CLI::Option* galleryOption = app.add_option("--gallery", galleryText);
     app.add_option("--weka", options.weka);
-    SeedText seed;
+    NumberText seed = seedText();
     seed.addTo(app);
+    NumberText threads = threadsText("");
+    threads.addTo(app);
     CLI::Option* grammar = app.add_option("GRAMMAR", options.grammar);
 
     try {
@@ -460,7 +505,7 @@ CommandLine parseWindow(int argc, char** argv)
         std::printf("Marrowick %s\n", MARROWICK_VERSION);
         return exitWith(0);
     }
-    if (!seed.read(options.seed))
+    if (!readSeed(seed, options.seed) || !threads.read(options.threads))
         return exitWith(USAGE_ERROR);
     if (galleryOption->count() > 0 && !parseSize(galleryText, options.galleryWidth, options.galleryHeight, MAX_GALLERY_SIDE)) {
         std::fprintf(stderr, "marrowick: --gallery needs WxH, both from 1 to %d, not '%s'\n", MAX_GALLERY_SIDE,

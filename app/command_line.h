@@ -8,8 +8,20 @@
 // subcommand table of command_line.cpp.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Most threads --threads takes: beyond any machine this runs on, and each
+// thread costs a stack.
+constexpr int MAX_THREADS = 256;
+
+// The machine's cores as the library counts them: 1 when it cannot tell.
+inline int machineThreads()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(MAX_THREADS)));
+}
 
 // The seed of the process's random generator: given, or the time.
 struct SeedOption {
@@ -22,6 +34,7 @@ struct WindowOptions {
     int galleryWidth = 3;            // buildings of a gallery along x (key 'a')
     int galleryHeight = 3;           // along z
     bool watch = false;              // Reload on Save from the start
+    int threads = machineThreads();  // 1 to MAX_THREADS: a city's lots derived at once
     std::string weka;                // the learner's jar for Learn Rules; empty for wekaJar()'s choice
     bool grammarGiven = false;
     std::string grammar;             // loaded at start-up; valid when grammarGiven
@@ -58,6 +71,7 @@ struct GenerateOptions {
     PictureOptions picture;
     bool stats = false;     // print the rule statistics of the generation
     std::string rules;      // decision rules to apply (a learner listing or a rule file); empty for none
+    int threads = machineThreads();  // 1 to MAX_THREADS: lots derived, meshes and images made at once
     std::string grammar;
 };
 

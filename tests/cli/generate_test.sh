@@ -21,8 +21,11 @@ run generate --seed 7 grammars/townhouse.grammar
 [ "$(wc -l <"$WORK/out")" = 1 ] || fail "generate prints more than its summary: $(head -n 5 "$WORK/out")"
 grep -qE '^Generated [0-9]+ components on 1 lot in [0-9]+ ms$' "$WORK/out" || fail "summary: $(cat "$WORK/out")"
 first=$(untimed)
-run generate --seed 7 grammars/townhouse.grammar
-[ "$(untimed)" = "$first" ] || fail "seed 7 gives \"$first\", then \"$(untimed)\""
+for threads in "" "--threads 1" "--threads 3"; do
+    # shellcheck disable=SC2086
+    run generate --seed 7 $threads grammars/townhouse.grammar
+    [ "$(untimed)" = "$first" ] || fail "seed 7 gives \"$first\", then with '$threads' \"$(untimed)\""
+done
 
 run generate --seed 7 --city grammars/townhouse.grammar
 [ "$STATUS" = 0 ] || fail "--city exits with $STATUS"
@@ -70,7 +73,7 @@ done; done
 
 run generate --help
 [ "$STATUS" = 0 ] || fail "generate --help exits with $STATUS"
-for word in "Usage: marrowick generate" --seed --city --output .glb .gltf .obj --picture --size --no-lines --glow GRAMMAR "Exit status"; do
+for word in "Usage: marrowick generate" --seed --threads --city --output .glb .gltf .obj --picture --size --no-lines --glow GRAMMAR "Exit status"; do
     grep -qF -- "$word" "$WORK/out" || fail "generate --help does not mention $word"
 done
 
@@ -96,6 +99,10 @@ done <<CASES
 2|err|marrowick: cannot write $OUTS/x.stl: unknown format .stl (use .glb, .gltf or .obj)|-o $OUTS/x.stl grammars/example.grammar
 2|err|GRAMMAR is required|
 2|err|--seed needs a whole number|--seed -3 grammars/townhouse.grammar
+2|err|--threads needs a whole number from 1 to 256, not '0'|--threads 0 grammars/example.grammar
+2|err|--threads needs a whole number from 1 to 256, not '-2'|--threads -2 grammars/example.grammar
+2|err|--threads needs a whole number from 1 to 256, not '257'|--threads 257 grammars/example.grammar
+2|err|--threads needs a whole number from 1 to 256, not 'two'|--threads two grammars/example.grammar
 2|err|not expected: --bogus|--bogus grammars/townhouse.grammar
 2|err|not expected: b.grammar|a.grammar b.grammar
 CASES

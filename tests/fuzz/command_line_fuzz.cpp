@@ -83,6 +83,8 @@ void checkParsed(const CommandLine& line, const std::vector<char*>& argv, const 
         if (line.window.galleryWidth < 1 || line.window.galleryHeight < 1 || line.window.galleryWidth > 20 ||
             line.window.galleryHeight > 20)
             fail("the window accepted a gallery size out of range", errors);
+        if (line.window.threads < 1 || line.window.threads > MAX_THREADS)
+            fail("the window accepted a thread count out of range", errors);
         break;
     }
     case Command::Generate: {
@@ -97,6 +99,8 @@ void checkParsed(const CommandLine& line, const std::vector<char*>& argv, const 
         const ShardOption& shard = options.shard;
         if (shard.given && (shard.count < 1 || shard.index < 0 || shard.index >= shard.count || !options.seed.given))
             fail("generate accepted a shard that is no part of one city", errors);
+        if (options.threads < 1 || options.threads > MAX_THREADS)
+            fail("generate accepted a thread count out of range", errors);
         break;
     }
     case Command::Learn:

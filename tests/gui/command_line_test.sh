@@ -12,7 +12,7 @@ run_without_display() {
 run_without_display --help
 [ "$STATUS" = 0 ] || fail "--help exits with $STATUS"
 head -n 1 "$WORK/out" | grep -q '^Usage: marrowick \[--seed N\] \[--watch\] \[GRAMMAR\]' || fail "--help: no usage line: $(head -n 1 "$WORK/out")"
-for word in --seed --watch --version "space" "Ctrl+Q"; do
+for word in --seed --watch --threads --version "space" "Ctrl+Q"; do
     grep -qF -- "$word" "$WORK/out" || fail "--help does not mention $word"
 done
 
@@ -22,7 +22,8 @@ run_without_display --version
 [ "$(cat "$WORK/out")" = "Marrowick $version" ] || fail "--version prints \"$(cat "$WORK/out")\""
 
 # Bad seeds: status 2, one line on standard error, nothing on standard output.
-for args in "--seed" "--seed abc" "--seed -1" "--seed 4294967296" "--seed 12x" "--seed=" "--bogus"; do
+for args in "--seed" "--seed abc" "--seed -1" "--seed 4294967296" "--seed 12x" "--seed=" "--bogus" \
+    "--threads 0" "--threads -1" "--threads 257" "--threads x"; do
     # shellcheck disable=SC2086
     run_without_display $args
     [ "$STATUS" = 2 ] || fail "'$args' exits with $STATUS, not 2"
@@ -36,7 +37,7 @@ run_without_display a.grammar b.grammar
 # The toolkit's options that take a value: the values must not be taken
 # for a grammar.
 start_display
-PROGRAM_ENV="-u DISPLAY" start_program --seed=4294967295 -maxcolors 64 -tracelevel 0 -display "$DISPLAY"
+PROGRAM_ENV="-u DISPLAY" start_program --seed=4294967295 --threads 3 -maxcolors 64 -tracelevel 0 -display "$DISPLAY"
 wait_for_line "adding timeout"
 press space  # once it has printed, start-up has printed all it would
 wait_for_prefix "Generated components: "
