@@ -1,6 +1,6 @@
 #include "app/authoring.h"
 
-#include "engine/grammar_watch.h"
+#include "session/grammar_watch.h"
 #include "engine/rule_statistics.h"
 #include "render/texture_cache.h"
 

@@ -4,8 +4,8 @@
 #include "app/generate.h"
 #include "app/main_window.h"
 
-#include "engine/console.h"
-#include "engine/gallery.h"
+#include "session/console.h"
+#include "session/gallery.h"
 #include "engine/operations.h"
 #include "engine/random.h"
 

@@ -1,11 +1,11 @@
 #include "app/main_window.h"
 
 #include "app/authoring.h"
-#include "engine/commands.h"
-#include "engine/grammar_watch.h"
+#include "session/commands.h"
+#include "session/grammar_watch.h"
 #include "engine/engine_state.h"
-#include "engine/learning_export.h"
-#include "engine/view_state.h"
+#include "session/learning_export.h"
+#include "session/view_state.h"
 #include "export/scene_writer.h"
 #include "gpu/feedback.h"
 #include "grammar/loader.h"
@@ -13,7 +13,7 @@
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"
 #include "rules/rule_learner.h"
-#include "engine/gallery.h"
+#include "session/gallery.h"
 
 #include <GL/glu.h>
 

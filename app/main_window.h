@@ -5,7 +5,7 @@
 #include <fx.h>
 #include <fx3d.h>
 
-#include "render/frame_state.h"
+#include "app/frame_state.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // progress drawn every fifth step, less and less often on a very long one.
 #include "app/main_window.h"
 
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/derivation.h"
-#include "engine/draw_schedule.h"
+#include "session/draw_schedule.h"
 #include "engine/engine_state.h"
 #include "grammar/model.h"
 #include "render/scene.h"

@@ -7,7 +7,7 @@
 #include "bench/bench_support.h"
 #include "bench/heap_counter.h"
 #include "engine/city.h"
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"

@@ -1,5 +1,6 @@
-# The GUI-free library: grammar language, engine with its asset reader,
-# decision rules and the shader text generator, with the scanner and parser that flex and bison make.
+# The GUI-free library: bounded file reading, grammar language, engine with
+# its asset reader, decision rules, the session's commands and settings, and
+# the shader text generator, with the scanner and parser that flex and bison make.
 # Included by the main build and by the fuzz build (tests/fuzz), which build
 # it with different compilers and sanitizers.
 find_package(FLEX REQUIRED)
@@ -14,8 +15,10 @@ BISON_TARGET(GrammarParser ${MARROWICK_ROOT}/grammar/parser.y ${CMAKE_CURRENT_BI
 ADD_FLEX_BISON_DEPENDENCY(GrammarScanner GrammarParser)
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-     ${MARROWICK_ROOT}/grammar/*.cpp ${MARROWICK_ROOT}/engine/*.cpp ${MARROWICK_ROOT}/rules/*.cpp
-     ${MARROWICK_ROOT}/gpu/shader_generator.cpp)
+     ${MARROWICK_ROOT}/base/*.cpp ${MARROWICK_ROOT}/grammar/*.cpp ${MARROWICK_ROOT}/engine/*.cpp
+     ${MARROWICK_ROOT}/rules/*.cpp ${MARROWICK_ROOT}/session/*.cpp ${MARROWICK_ROOT}/gpu/shader_generator.cpp)
+# The session's picture needs GL: it goes into the GL library.
+list(REMOVE_ITEM CORE_SOURCES ${MARROWICK_ROOT}/session/picture.cpp)
 list(APPEND CORE_SOURCES ${FLEX_GrammarScanner_OUTPUTS} ${BISON_GrammarParser_OUTPUTS})
 
 # A static library of the core under the given name.

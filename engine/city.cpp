@@ -1,6 +1,6 @@
 #include "engine/city.h"
 
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/derivation.h"
 #include "engine/random.h"
 

@@ -1,9 +1,9 @@
 #include "gpu/feedback.h"
 
-#include "engine/commands.h"
-#include "gpu/feedback_compat.h"
+#include "session/commands.h"
+#include "gl/transform_feedback.h"
 #include "gpu/shader_generator.h"
-#include "render/gl_wrappers.h"
+#include "gl/gl_wrappers.h"
 
 #include <GL/glew.h>
 

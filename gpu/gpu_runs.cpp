@@ -6,12 +6,12 @@
 #include "gpu/feedback.h"
 
 #include "engine/asset_library.h"
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/engine_state.h"
 #include "engine/random.h"
-#include "gpu/feedback_compat.h"
+#include "gl/transform_feedback.h"
 #include "gpu/shader_generator.h"
-#include "render/gl_wrappers.h"
+#include "gl/gl_wrappers.h"
 
 #include <GL/glew.h>
 

@@ -2,8 +2,8 @@
 #include "grammar/loader.h"
 
 #include "engine/asset_library.h"
-#include "engine/commands.h"
-#include "engine/input_file.h"
+#include "session/commands.h"
+#include "base/input_file.h"
 #include "grammar/check.h"
 #include "grammar/diagnostics.h"
 #include "grammar/parser.h"

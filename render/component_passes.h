@@ -4,7 +4,7 @@
 // meets, and with it every pixel, is the same.
 #pragma once
 
-#include "engine/view_state.h"
+#include "session/view_state.h"
 
 #include <GL/glew.h>
 

@@ -1,6 +1,6 @@
 #include "render/glow.h"
 
-#include "render/gl_wrappers.h"
+#include "gl/gl_wrappers.h"
 #include "render/scene.h"
 
 #include <GL/glew.h>

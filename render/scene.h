@@ -35,7 +35,7 @@ void setProjection();
 void drawScene(DrawPath path = DrawPath::Buffered);  // clear, camera, light, navigation, flags, buildings
 void drawBuildings(DrawPath path = DrawPath::Buffered);  // every building of the global list, in order
 // The model-view matrix of the frame: camera, light, navigation and the
-// view's frame (engine/view_state.h). Picking a building under the pointer
+// view's frame (session/view_state.h). Picking a building under the pointer
 // uses it as the frame does.
 void setCamera();
 void drawLikedMarks();  // the liked buildings of a gallery; never exported

@@ -1,6 +1,6 @@
 #include "render/texture_image.h"
 
-#include "engine/input_file.h"
+#include "base/input_file.h"
 
 #include <FreeImage.h>
 

@@ -1,7 +1,7 @@
 #include "rules/decision_rules.h"
 
 #include "engine/engine_state.h"
-#include "engine/input_file.h"
+#include "base/input_file.h"
 
 #include <algorithm>
 #include <cmath>

@@ -31,7 +31,7 @@ extern std::vector<DecisionRule> decisionRules;
 // Read a rule file into `rules`. True when the file held a complete listing:
 // well-formed rules ending with a rule without conditions. On false `rules`
 // holds what was read before the fault and should not be used.
-// A file that cannot be read whole (engine/input_file.h) reads as false.
+// A file that cannot be read whole (base/input_file.h) reads as false.
 bool readDecisionRules(const std::string& path, std::vector<DecisionRule>& rules);
 bool readDecisionRules(std::istream& in, std::vector<DecisionRule>& rules);
 

@@ -1,6 +1,6 @@
 #include "rules/rule_conversion.h"
 
-#include "engine/input_file.h"
+#include "base/input_file.h"
 #include "rules/decision_rules.h"
 
 #include <cstdio>

@@ -15,11 +15,11 @@
 // gets its time per frame, then the ratio and whether the last frames of the
 // two read back the same pixels. --shot saves the last buffered frame; --hold
 // keeps the window up afterwards so that a screenshot of the screen can be taken.
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"
 #include "engine/random.h"
-#include "engine/view_state.h"
+#include "session/view_state.h"
 #include "grammar/loader.h"
 #include "render/scene.h"
 #include "render/scene_buffers.h"

@@ -13,10 +13,10 @@
 // `generate --grid 20x10 --rules temp.txt` makes them. Run it in a scratch
 // folder that holds textures/: it writes out.arff and temp.txt there.
 #include "engine/city.h"
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/engine_state.h"
-#include "engine/gallery.h"
-#include "engine/learning_export.h"
+#include "session/gallery.h"
+#include "session/learning_export.h"
 #include "engine/operations.h"
 #include "engine/random.h"
 #include "grammar/loader.h"

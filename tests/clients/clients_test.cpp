@@ -4,7 +4,7 @@
 // that the generated components make. The expectations are computed here,
 // from the components, apart from the exporter's own mesh code.
 #include "engine/city.h"
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"

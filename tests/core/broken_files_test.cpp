@@ -1,8 +1,8 @@
 // Files a user may hand the program by mistake, as a grammar, as the rule
 // learner's listing or as the rule file: each gets one clear line (or, for
 // the rule file, a refusal) and the previous state is kept.
-#include "engine/commands.h"
-#include "engine/input_file.h"
+#include "session/commands.h"
+#include "base/input_file.h"
 #include "grammar/loader.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"

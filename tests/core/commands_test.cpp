@@ -1,6 +1,6 @@
-#include "engine/commands.h"
+#include "session/commands.h"
 
-#include "engine/view_state.h"
+#include "session/view_state.h"
 #include "grammar/loader.h"
 #include "engine_fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "engine/draw_schedule.h"
+#include "session/draw_schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // seeded to a chosen draw.
 #pragma once
 
-#include "engine/commands.h"
-#include "engine/gallery.h"
+#include "session/commands.h"
+#include "session/gallery.h"
 #include "engine/engine_state.h"
-#include "engine/grammar_watch.h"
+#include "session/grammar_watch.h"
 #include "engine/operations.h"
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
-#include "engine/view_state.h"
+#include "session/view_state.h"
 #include "grammar/check.h"
 #include "grammar/loader.h"
 #include "rules/decision_rules.h"

@@ -1,9 +1,9 @@
 // The gallery: buildings side by side, liked with a click, labelled at once.
-#include "engine/gallery.h"
+#include "session/gallery.h"
 
 #include "engine/city.h"
-#include "engine/learning_export.h"
-#include "engine/view_state.h"
+#include "session/learning_export.h"
+#include "session/view_state.h"
 
 #include "engine_fixtures.h"
 

@@ -1,7 +1,7 @@
 // Reload on save without a window: the frame timer's calls are made by hand
 // with chosen times, and the file is rewritten between them.
-#include "engine/commands.h"
-#include "engine/grammar_watch.h"
+#include "session/commands.h"
+#include "session/grammar_watch.h"
 #include "grammar/loader.h"
 #include "engine_fixtures.h"
 

@@ -1,7 +1,7 @@
 // The learning loop end to end with the real rule learner: label generated
 // buildings by a taste, learn rules from out.arff, load them back and see
 // later generations keep to the taste.
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "grammar/loader.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"

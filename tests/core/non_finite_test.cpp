@@ -1,7 +1,7 @@
 // Numbers that are not numbers: draws, sizes, positions and angles made
 // infinite or NaN by a grammar (1 / 0, 0 / 0, overflow). They never crash,
 // keep the building's bounds finite, and reach out.arff only as "?".
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "grammar/loader.h"
 #include "engine_fixtures.h"
 

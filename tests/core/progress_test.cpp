@@ -1,7 +1,7 @@
 // The progress line of a long generation: silent for the first second and
 // when there is no terminal, rewritten in place at most four times a second,
 // ended with a newline.
-#include "engine/progress.h"
+#include "session/progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Rule statistics: counts of a small grammar worked out by hand, for a
 // building and a city, and counting that changes nothing in the derivation.
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/derivation.h"
 #include "engine/rule_statistics.h"
 #include "grammar/loader.h"

@@ -1,6 +1,6 @@
 // The grammars shipped in grammars/ load, and the richer one exercises the
 // whole language with only the textures the renderer makes.
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"

@@ -7,7 +7,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include "engine/city.h"
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/derivation.h"
 #include "export/mesh.h"
 #include "export/scene_writer.h"

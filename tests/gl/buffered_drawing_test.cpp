@@ -5,12 +5,12 @@
 // buildings as they change, and what it keeps stays bounded over many
 // generations.
 #include "engine/asset_library.h"
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"
 #include "engine/random.h"
-#include "engine/view_state.h"
+#include "session/view_state.h"
 #include "grammar/loader.h"
 #include "render/scene.h"
 #include "render/scene_buffers.h"

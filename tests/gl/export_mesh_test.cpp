@@ -8,7 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/operations.h"
 #include "engine/random.h"
-#include "engine/view_state.h"
+#include "session/view_state.h"
 #include "grammar/loader.h"
 #include "render/scene.h"
 

@@ -1,4 +1,4 @@
-#include "render/gl_wrappers.h"
+#include "gl/gl_wrappers.h"
 
 #include "tests/gl/gl_context.h"
 #include "tests/temp_file.h"

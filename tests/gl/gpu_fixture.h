@@ -4,13 +4,13 @@
 // grammars, press keys and compare the boxes of components.
 #pragma once
 
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/engine_state.h"
 #include "engine/random.h"
 #include "gpu/feedback.h"
-#include "gpu/feedback_compat.h"
+#include "gl/transform_feedback.h"
 #include "gpu/shader_generator.h"
-#include "render/gl_wrappers.h"
+#include "gl/gl_wrappers.h"
 #include "tests/gl/gl_context.h"
 #include "tests/temp_file.h"
 #include "tests/test_grammar.h"

@@ -1,7 +1,7 @@
 #include "render/scene.h"
 
 #include "engine/engine_state.h"
-#include "engine/view_state.h"
+#include "session/view_state.h"
 #include "render/texture_cache.h"
 
 #include "tests/gl/gl_context.h"

@@ -1,8 +1,8 @@
-#include "render/picture.h"
+#include "session/picture.h"
 
-#include "engine/view_state.h"
+#include "session/view_state.h"
 #include "gpu/feedback.h"
-#include "render/offscreen_context.h"
+#include "gl/offscreen_context.h"
 #include "render/scene.h"
 
 #include <GL/glew.h>

@@ -1,4 +1,4 @@
-#include "engine/progress.h"
+#include "session/progress.h"
 
 #include <chrono>
 #include <unistd.h>

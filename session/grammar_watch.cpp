@@ -1,6 +1,6 @@
-#include "engine/grammar_watch.h"
+#include "session/grammar_watch.h"
 
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "grammar/loader.h"
 
 #include <sys/stat.h>

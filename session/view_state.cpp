@@ -1,4 +1,4 @@
-#include "engine/view_state.h"
+#include "session/view_state.h"
 
 #include <algorithm>
 #include <cmath>

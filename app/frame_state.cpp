@@ -1,8 +1,8 @@
-#include "render/frame_state.h"
+#include "app/frame_state.h"
 
 #include "engine/buildings_digest.h"
-#include "engine/gallery.h"
-#include "engine/view_state.h"
+#include "session/gallery.h"
+#include "session/view_state.h"
 #include "render/scene.h"
 
 bool FrameState::operator==(const FrameState& other) const

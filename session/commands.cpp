@@ -1,13 +1,13 @@
-#include "engine/commands.h"
+#include "session/commands.h"
 
 #include "engine/city.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
-#include "engine/gallery.h"
-#include "engine/learning_export.h"
+#include "session/gallery.h"
+#include "session/learning_export.h"
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
-#include "engine/view_state.h"
+#include "session/view_state.h"
 #include "grammar/loader.h"
 
 #include <chrono>

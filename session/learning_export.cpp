@@ -1,7 +1,7 @@
-#include "engine/learning_export.h"
+#include "session/learning_export.h"
 
 #include "engine/engine_state.h"
-#include "engine/gallery.h"
+#include "session/gallery.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

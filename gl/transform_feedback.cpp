@@ -1,4 +1,4 @@
-#include "gpu/feedback_compat.h"
+#include "gl/transform_feedback.h"
 
 #include <algorithm>
 #include <cstdlib>

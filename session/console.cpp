@@ -1,4 +1,4 @@
-#include "engine/console.h"
+#include "session/console.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "engine/gallery.h"
+#include "session/gallery.h"
 
 #include "engine/city.h"
-#include "engine/commands.h"
+#include "session/commands.h"
 #include "engine/engine_state.h"
-#include "engine/learning_export.h"
-#include "engine/view_state.h"
+#include "session/learning_export.h"
+#include "session/view_state.h"
 
 #include <algorithm>
 #include <cmath>

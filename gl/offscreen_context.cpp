@@ -1,4 +1,4 @@
-#include "render/offscreen_context.h"
+#include "gl/offscreen_context.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

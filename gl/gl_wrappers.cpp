@@ -1,6 +1,6 @@
-#include "render/gl_wrappers.h"
+#include "gl/gl_wrappers.h"
 
-#include "gpu/feedback_compat.h"
+#include "gl/transform_feedback.h"
 
 #include <climits>
 #include <cstdio>
