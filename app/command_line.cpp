@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -72,17 +73,95 @@ bool isNumberOption(const char* arg)
     return std::strcmp(arg, "--seed") == 0 || std::strcmp(arg, "--threads") == 0;
 }
 
-// A whole decimal number from min to max, nothing else.
-bool parseWhole(const std::string& text, unsigned long min, unsigned long max, unsigned long& value)
+CommandLine exitWith(int status)
 {
-    if (text.empty() || text[0] < '0' || text[0] > '9')
+    CommandLine line;
+    line.command = Command::Exit;
+    line.exitStatus = status;
+    return line;
+}
+
+// One line on standard error for any usage error CLI11 finds.
+CommandLine usageError(const CLI::ParseError& error)
+{
+    std::fprintf(stderr, "marrowick: %s (try --help)\n", error.what());
+    return exitWith(USAGE_ERROR);
+}
+
+// One line for a value an option refuses: what it needs, and what it got.
+void refuse(const char* option, const std::string& needs, const std::string& text)
+{
+    std::fprintf(stderr, "marrowick: %s needs %s, not '%s'\n", option, needs.c_str(), text.c_str());
+}
+
+// --- Numbers ----------------------------------------------------------
+// Every number on the command line is read by parseWhole: decimal digits
+// only (no sign, no spaces; leading zeros allowed), within the option's range.
+
+// Largest side of a --picture, within Mesa's largest pbuffer.
+constexpr int MAX_PICTURE_SIDE = 8192;
+
+// Buildings per side of a gallery: each must stay large enough to click.
+constexpr int MAX_GALLERY_SIDE = 20;
+
+// Lots per side of a --grid: a city of 10^10 lots is more than any run makes.
+constexpr int MAX_GRID_SIDE = 100000;
+
+// Shards of a city: more than any cluster runs.
+constexpr long MAX_SHARDS = 1000000000;
+
+template <typename Number>
+bool parseWhole(std::string_view text, Number min, Number max, Number& value)
+{
+    static_assert(std::is_integral_v<Number>);
+    if (text.empty())
         return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long parsed = std::strtoul(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < min || parsed > max)
+    unsigned long long parsed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+    if (error != std::errc() || stop != end || parsed < static_cast<unsigned long long>(min) ||
+        parsed > static_cast<unsigned long long>(max))
         return false;
-    value = parsed;
+    value = static_cast<Number>(parsed);
+    return true;
+}
+
+// "A?B" with ? the first of `separators` in the text, A and B whole numbers
+// from min to max.
+template <typename Number>
+bool parsePair(std::string_view text, const char* separators, Number min, Number max, Number& first, Number& second)
+{
+    const std::size_t at = text.find_first_of(separators);
+    return at != std::string_view::npos && parseWhole(text.substr(0, at), min, max, first) &&
+           parseWhole(text.substr(at + 1), min, max, second);
+}
+
+// "WxH" (or "WXH") with both sides from 1 to max.
+bool parseSize(std::string_view text, int max, int& width, int& height)
+{
+    return parsePair(text, "xX", 1, max, width, height);
+}
+
+// "W" or "WxH", each from 1 to MAX_GRID_SIDE.
+bool parseGrid(std::string_view text, int& width, int& height)
+{
+    if (text.find('x') != std::string_view::npos)
+        return parsePair(text, "x", 1, MAX_GRID_SIDE, width, height);
+    if (!parseWhole(text, 1, MAX_GRID_SIDE, width))
+        return false;
+    height = width;
+    return true;
+}
+
+// "K/N" with 0 <= K < N <= MAX_SHARDS.
+bool parseShard(std::string_view text, ShardOption& shard)
+{
+    long k = 0, n = 0;
+    if (!parsePair(text, "/", 0L, MAX_SHARDS, k, n) || k >= n)
+        return false;
+    shard.given = true;
+    shard.index = k;
+    shard.count = n;
     return true;
 }
 
@@ -111,16 +190,16 @@ public:
         if (!given())
             return true;
         unsigned long parsed = 0;
-        if (!parseWhole(text, min, max, parsed)) {
-            if (text.empty())
-                std::fprintf(stderr, "marrowick: %s needs a whole number from %lu to %lu\n", name, min, max);
-            else
-                std::fprintf(stderr, "marrowick: %s needs a whole number from %lu to %lu, not '%s'\n", name, min,
-                             max, text.c_str());
-            return false;
+        if (parseWhole(text, min, max, parsed)) {
+            value = static_cast<Number>(parsed);
+            return true;
         }
-        value = static_cast<Number>(parsed);
-        return true;
+        const std::string needs = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+        if (text.empty())
+            std::fprintf(stderr, "marrowick: %s needs %s\n", name, needs.c_str());
+        else
+            refuse(name, needs, text);
+        return false;
     }
 
 private:
@@ -148,46 +227,7 @@ bool readSeed(const NumberText& text, SeedOption& seed)
     return text.read(seed.value);
 }
 
-CommandLine exitWith(int status)
-{
-    CommandLine line;
-    line.command = Command::Exit;
-    line.exitStatus = status;
-    return line;
-}
-
-// One line on standard error for any usage error CLI11 finds.
-CommandLine usageError(const CLI::ParseError& error)
-{
-    std::fprintf(stderr, "marrowick: %s (try --help)\n", error.what());
-    return exitWith(USAGE_ERROR);
-}
-
 // --- Subcommands --------------------------------------------------------
-
-constexpr int MAX_PICTURE_SIDE = 8192;  // within Mesa's largest pbuffer
-
-// Buildings per side of a gallery: each must stay large enough to click.
-constexpr int MAX_GALLERY_SIDE = 20;
-
-// "WxH" with both sides whole numbers from 1 to max.
-bool parseSize(const std::string& text, int& width, int& height, int max = MAX_PICTURE_SIDE)
-{
-    const std::size_t x = text.find_first_of("xX");
-    const std::string sides[2] = {text.substr(0, x), x == std::string::npos ? "" : text.substr(x + 1)};
-    int values[2];
-    for (int k = 0; k < 2; ++k) {
-        if (sides[k].empty() || sides[k].size() > 5 ||
-            sides[k].find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        values[k] = std::atoi(sides[k].c_str());
-        if (values[k] < 1 || values[k] > max)
-            return false;
-    }
-    width = values[0];
-    height = values[1];
-    return true;
-}
 
 bool endsWithPng(const std::string& path)
 {
@@ -228,52 +268,6 @@ bool parseArguments(CLI::App& app, std::vector<std::string> args, CommandLine& e
         exit = usageError(error);
         return false;
     }
-    return true;
-}
-
-// A whole decimal number from 0 to max, nothing else.
-bool parseCount(const std::string& text, long max, long& value)
-{
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = std::stol(text);
-    return value <= max;
-}
-
-// Lots per side of a --grid: a city of 10^10 lots is more than any run makes.
-constexpr int MAX_GRID_SIDE = 100000;
-
-// "W" or "WxH".
-bool parseGrid(const std::string& text, int& width, int& height)
-{
-    const std::size_t x = text.find('x');
-    long w = 0, h = 0;
-    if (!parseCount(text.substr(0, x), MAX_GRID_SIDE, w) ||
-        (x != std::string::npos && !parseCount(text.substr(x + 1), MAX_GRID_SIDE, h)))
-        return false;
-    if (x == std::string::npos)
-        h = w;
-    if (w < 1 || h < 1)
-        return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
-// "K/N" with 0 <= K < N.
-bool parseShard(const std::string& text, ShardOption& shard)
-{
-    const std::size_t slash = text.find('/');
-    if (slash == std::string::npos)
-        return false;
-    long k = 0, n = 0;
-    constexpr long MAX_SHARDS = 1000000000;
-    if (!parseCount(text.substr(0, slash), MAX_SHARDS, k) ||
-        !parseCount(text.substr(slash + 1), MAX_SHARDS, n) || k >= n)
-        return false;
-    shard.given = true;
-    shard.index = k;
-    shard.count = n;
     return true;
 }
 
@@ -351,9 +345,8 @@ CommandLine parseGenerate(std::vector<std::string> args)
         std::fprintf(stderr, "marrowick: --picture writes PNG: '%s' does not end in .png\n", picture.path.c_str());
         return exitWith(USAGE_ERROR);
     }
-    if (!sizeText.empty() && !parseSize(sizeText, picture.width, picture.height)) {
-        std::fprintf(stderr, "marrowick: --size needs WxH, both from 1 to %d, not '%s'\n", MAX_PICTURE_SIDE,
-                     sizeText.c_str());
+    if (!sizeText.empty() && !parseSize(sizeText, MAX_PICTURE_SIDE, picture.width, picture.height)) {
+        refuse("--size", "WxH, both from 1 to " + std::to_string(MAX_PICTURE_SIDE), sizeText);
         return exitWith(USAGE_ERROR);
     }
     picture.textures = !noTextures;
@@ -366,14 +359,12 @@ CommandLine parseGenerate(std::vector<std::string> args)
         return exitWith(USAGE_ERROR);
     }
     if (gridOption->count() > 0 && !parseGrid(grid, options.gridWidth, options.gridHeight)) {
-        std::fprintf(stderr, "marrowick: --grid needs W or WxH, whole numbers from 1 to %d, not '%s'\n",
-                     MAX_GRID_SIDE, grid.c_str());
+        refuse("--grid", "W or WxH, whole numbers from 1 to " + std::to_string(MAX_GRID_SIDE), grid);
         return exitWith(USAGE_ERROR);
     }
     if (shardOption->count() > 0) {
         if (!parseShard(shard, options.shard)) {
-            std::fprintf(stderr, "marrowick: --shard needs K/N, whole numbers with 0 <= K < N, not '%s'\n",
-                         shard.c_str());
+            refuse("--shard", "K/N, whole numbers with 0 <= K < N", shard);
             return exitWith(USAGE_ERROR);
         }
         // With seeds from the clock the shards would make parts of different cities.
@@ -507,9 +498,9 @@ CommandLine parseWindow(int argc, char** argv)
     }
     if (!readSeed(seed, options.seed) || !threads.read(options.threads))
         return exitWith(USAGE_ERROR);
-    if (galleryOption->count() > 0 && !parseSize(galleryText, options.galleryWidth, options.galleryHeight, MAX_GALLERY_SIDE)) {
-        std::fprintf(stderr, "marrowick: --gallery needs WxH, both from 1 to %d, not '%s'\n", MAX_GALLERY_SIDE,
-                     galleryText.c_str());
+    if (galleryOption->count() > 0 &&
+        !parseSize(galleryText, MAX_GALLERY_SIDE, options.galleryWidth, options.galleryHeight)) {
+        refuse("--gallery", "WxH, both from 1 to " + std::to_string(MAX_GALLERY_SIDE), galleryText);
         return exitWith(USAGE_ERROR);
     }
     options.grammarGiven = grammar->count() > 0;
