@@ -239,9 +239,6 @@ bool endsWithPng(const std::string& path)
     return extension == ".png";
 }
 
-// Parses a subcommand's arguments into what `app` binds. False when the
-// command line ends here: after --help (status 0) or a usage error (status 2),
-// with `exit` set accordingly.
 // CLI11 puts "Needs: --picture" into the option column, where it pushes the
 // description onto a line of its own; the descriptions say it in words.
 class HelpFormatter : public CLI::Formatter {
@@ -254,6 +251,9 @@ public:
     }
 };
 
+// Parses a subcommand's arguments into what `app` binds. False when the
+// command line ends here: after --help (status 0) or a usage error (status 2),
+// with `exit` set accordingly.
 bool parseArguments(CLI::App& app, std::vector<std::string> args, CommandLine& exit)
 {
     app.formatter(std::make_shared<HelpFormatter>());
@@ -271,6 +271,140 @@ bool parseArguments(CLI::App& app, std::vector<std::string> args, CommandLine& e
     return true;
 }
 
+// generate's options that are read as given and checked after the parse.
+struct GenerateArguments {
+    NumberText seed = seedText();
+    NumberText threads = threadsText("derive the lots and write the files on N threads, 1 to 256 (default:\n"
+                                     "the machine's cores)");
+    std::string size;  // --size WxH
+    CLI::Option* sizeOption = nullptr;
+    bool noTextures = false, noLights = false, noLines = false;
+    std::string grid;  // --grid W[xH]
+    CLI::Option* gridOption = nullptr;
+    std::string shard;  // --shard K/N
+    CLI::Option* shardOption = nullptr;
+};
+
+// --picture and what changes the picture; these need --picture.
+void addPictureOptions(CLI::App& app, PictureOptions& picture, GenerateArguments& given)
+{
+    CLI::Option* pictureOption =
+        app.add_option("--picture", picture.path,
+                       "also draw the result as the window shows it at start-up (same camera,\n"
+                       "light, textures and red outlines) into FILE.png; needs no display")
+            ->type_name("FILE.png");
+    given.sizeOption = app.add_option("--size", given.size, "with --picture: its size in pixels (default 800x600)")
+                           ->type_name("WxH")
+                           ->needs(pictureOption);
+    app.add_flag("--no-textures", given.noTextures, "with --picture: draw it without textures")->needs(pictureOption);
+    app.add_flag("--no-lights", given.noLights, "with --picture: draw it without lighting")->needs(pictureOption);
+    app.add_flag("--no-lines", given.noLines, "with --picture: draw it without the red outlines")
+        ->needs(pictureOption);
+    app.add_flag("--glow", picture.glow, "with --picture: draw it with the glow")->needs(pictureOption);
+}
+
+// A city of any size, made whole or in shards.
+void addGridOptions(CLI::App& app, GenerateOptions& options, GenerateArguments& given)
+{
+    given.gridOption =
+        app.add_option("--grid", given.grid,
+                       "a city of W by H lots (W by W without xH), 35 units apart, lot (0, 0) where\n"
+                       "the 6 by 6 city has it")
+            ->type_name("W[xH]");
+    given.shardOption =
+        app.add_option("--shard", given.shard,
+                       "make only the lots whose row-major index i (i * H + j for lot (i, j))\n"
+                       "has i mod N = K, 0 <= K < N: the N shards of one --seed make the whole\n"
+                       "city, each lot exactly as a run of the whole city makes it")
+            ->type_name("K/N");
+    app.add_flag("--digests", options.digests,
+                 "print a line per lot: its indices, component count and a digest of its\n"
+                 "components, to compare runs lot by lot");
+}
+
+// Every option of generate, in the order --help lists them.
+void addGenerateOptions(CLI::App& app, GenerateOptions& options, GenerateArguments& given)
+{
+    app.set_help_flag("--help", "print this help and exit");
+    given.seed.addTo(app);
+    app.add_flag("--city", options.city, "the city of 6 by 6 lots of key 'c' instead of one building");
+    app.add_option("-o,--output", options.output,
+                   "write the result to FILE, in the format of its extension: .glb (binary glTF),\n"
+                   ".gltf (glTF, its .bin and .png files beside it) or .obj (its .mtl and\n"
+                   "texture images beside it); files that exist are replaced")
+        ->type_name("FILE");
+    addPictureOptions(app, options.picture, given);
+    app.add_option("--rules", options.rules,
+                   "apply learned decision rules from FILE (the rule learner's listing or a\n"
+                   "rule file such as temp.txt), as the window does with the rules on")
+        ->type_name("FILE");
+    app.add_flag("--stats", options.stats,
+                 "then print which rules fired, as Tools > Rule Statistics does in the window");
+    addGridOptions(app, options, given);
+    given.threads.addTo(app);
+    app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
+    app.footer("Exit status: 0 done; 1 the grammar or the rules cannot be loaded, or a file cannot\n"
+               "be written; 2 bad usage.");
+}
+
+// The files' names name formats we write. False after printing why not.
+bool checkFileNames(const GenerateOptions& options)
+{
+    if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown) {
+        std::fprintf(stderr, "marrowick: %s\n", unknownFormatMessage(options.output).c_str());
+        return false;
+    }
+    const std::string& picture = options.picture.path;
+    if (!picture.empty() && !endsWithPng(picture)) {
+        std::fprintf(stderr, "marrowick: --picture writes PNG: '%s' does not end in .png\n", picture.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The picture's size and toggles. False after printing why the size is refused.
+bool readPicture(const GenerateArguments& given, PictureOptions& picture)
+{
+    if (given.sizeOption->count() > 0 && !parseSize(given.size, MAX_PICTURE_SIDE, picture.width, picture.height)) {
+        refuse("--size", "WxH, both from 1 to " + std::to_string(MAX_PICTURE_SIDE), given.size);
+        return false;
+    }
+    picture.textures = !given.noTextures;
+    picture.lights = !given.noLights;
+    picture.lines = !given.noLines;
+    return true;
+}
+
+// The lots to make: one building, the 6 by 6 city, a grid, or a shard of
+// either city. False after printing why the options do not name one.
+bool readLots(const GenerateArguments& given, GenerateOptions& options)
+{
+    const bool grid = given.gridOption->count() > 0;
+    // Either would set the city's size, and neither should quietly win.
+    if (options.city && grid) {
+        std::fprintf(stderr, "marrowick: --city is the 6 by 6 city and --grid a city of its own size: "
+                             "give one of them\n");
+        return false;
+    }
+    if (grid && !parseGrid(given.grid, options.gridWidth, options.gridHeight)) {
+        refuse("--grid", "W or WxH, whole numbers from 1 to " + std::to_string(MAX_GRID_SIDE), given.grid);
+        return false;
+    }
+    if (given.shardOption->count() > 0) {
+        if (!parseShard(given.shard, options.shard)) {
+            refuse("--shard", "K/N, whole numbers with 0 <= K < N", given.shard);
+            return false;
+        }
+        // With seeds from the clock the shards would make parts of different cities.
+        if (!options.seed.given) {
+            std::fprintf(stderr, "marrowick: --shard needs --seed, the same for every shard\n");
+            return false;
+        }
+    }
+    options.city = options.city || grid || options.shard.given;
+    return true;
+}
+
 CommandLine parseGenerate(std::vector<std::string> args)
 {
     CommandLine line;
@@ -280,100 +414,15 @@ CommandLine parseGenerate(std::vector<std::string> args)
     CLI::App app("Generates one building, or a city with --city, without a window, exactly as\n"
                  "the window does with the same --seed and space (or 'c') as its first command.",
                  "marrowick generate");
-    app.set_help_flag("--help", "print this help and exit");
-    NumberText seed = seedText();
-    seed.addTo(app);
-    app.add_flag("--city", options.city, "the city of 6 by 6 lots of key 'c' instead of one building");
-    app.add_option("-o,--output", options.output,
-                   "write the result to FILE, in the format of its extension: .glb (binary glTF),\n"
-                   ".gltf (glTF, its .bin and .png files beside it) or .obj (its .mtl and\n"
-                   "texture images beside it); files that exist are replaced")
-        ->type_name("FILE");
-    PictureOptions& picture = options.picture;
-    CLI::Option* pictureOption =
-        app.add_option("--picture", picture.path,
-                       "also draw the result as the window shows it at start-up (same camera,\n"
-                       "light, textures and red outlines) into FILE.png; needs no display")
-            ->type_name("FILE.png");
-    std::string sizeText;
-    app.add_option("--size", sizeText, "with --picture: its size in pixels (default 800x600)")
-        ->type_name("WxH")
-        ->needs(pictureOption);
-    bool noTextures = false, noLights = false, noLines = false;
-    app.add_flag("--no-textures", noTextures, "with --picture: draw it without textures")->needs(pictureOption);
-    app.add_flag("--no-lights", noLights, "with --picture: draw it without lighting")->needs(pictureOption);
-    app.add_flag("--no-lines", noLines, "with --picture: draw it without the red outlines")->needs(pictureOption);
-    app.add_flag("--glow", picture.glow, "with --picture: draw it with the glow")->needs(pictureOption);
-    app.add_option("--rules", options.rules,
-                   "apply learned decision rules from FILE (the rule learner's listing or a\n"
-                   "rule file such as temp.txt), as the window does with the rules on")
-        ->type_name("FILE");
-    app.add_flag("--stats", options.stats,
-                 "then print which rules fired, as Tools > Rule Statistics does in the window");
-    std::string grid, shard;
-    CLI::Option* gridOption =
-        app.add_option("--grid", grid,
-                       "a city of W by H lots (W by W without xH), 35 units apart, lot (0, 0) where\n"
-                       "the 6 by 6 city has it")
-            ->type_name("W[xH]");
-    CLI::Option* shardOption =
-        app.add_option("--shard", shard,
-                       "make only the lots whose row-major index i (i * H + j for lot (i, j))\n"
-                       "has i mod N = K, 0 <= K < N: the N shards of one --seed make the whole\n"
-                       "city, each lot exactly as a run of the whole city makes it")
-            ->type_name("K/N");
-    app.add_flag("--digests", options.digests,
-                 "print a line per lot: its indices, component count and a digest of its\n"
-                 "components, to compare runs lot by lot");
-    NumberText threads = threadsText("derive the lots and write the files on N threads, 1 to 256 (default:\n"
-                                     "the machine's cores)");
-    threads.addTo(app);
-    app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
-    app.footer("Exit status: 0 done; 1 the grammar or the rules cannot be loaded, or a file cannot\n"
-               "be written; 2 bad usage.");
-
+    GenerateArguments given;
+    addGenerateOptions(app, options, given);
     CommandLine exit;
     if (!parseArguments(app, std::move(args), exit))
         return exit;
-    if (!readSeed(seed, options.seed) || !threads.read(options.threads))
+    // In this order, so that of several mistakes the same one is named.
+    if (!readSeed(given.seed, options.seed) || !given.threads.read(options.threads) || !checkFileNames(options) ||
+        !readPicture(given, options.picture) || !readLots(given, options))
         return exitWith(USAGE_ERROR);
-    if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown) {
-        std::fprintf(stderr, "marrowick: %s\n", unknownFormatMessage(options.output).c_str());
-        return exitWith(USAGE_ERROR);
-    }
-    if (!picture.path.empty() && !endsWithPng(picture.path)) {
-        std::fprintf(stderr, "marrowick: --picture writes PNG: '%s' does not end in .png\n", picture.path.c_str());
-        return exitWith(USAGE_ERROR);
-    }
-    if (!sizeText.empty() && !parseSize(sizeText, MAX_PICTURE_SIDE, picture.width, picture.height)) {
-        refuse("--size", "WxH, both from 1 to " + std::to_string(MAX_PICTURE_SIDE), sizeText);
-        return exitWith(USAGE_ERROR);
-    }
-    picture.textures = !noTextures;
-    picture.lights = !noLights;
-    picture.lines = !noLines;
-    // Either would set the city's size, and neither should quietly win.
-    if (options.city && gridOption->count() > 0) {
-        std::fprintf(stderr, "marrowick: --city is the 6 by 6 city and --grid a city of its own size: "
-                             "give one of them\n");
-        return exitWith(USAGE_ERROR);
-    }
-    if (gridOption->count() > 0 && !parseGrid(grid, options.gridWidth, options.gridHeight)) {
-        refuse("--grid", "W or WxH, whole numbers from 1 to " + std::to_string(MAX_GRID_SIDE), grid);
-        return exitWith(USAGE_ERROR);
-    }
-    if (shardOption->count() > 0) {
-        if (!parseShard(shard, options.shard)) {
-            refuse("--shard", "K/N, whole numbers with 0 <= K < N", shard);
-            return exitWith(USAGE_ERROR);
-        }
-        // With seeds from the clock the shards would make parts of different cities.
-        if (!options.seed.given) {
-            std::fprintf(stderr, "marrowick: --shard needs --seed, the same for every shard\n");
-            return exitWith(USAGE_ERROR);
-        }
-    }
-    options.city = options.city || gridOption->count() > 0 || options.shard.given;
     return line;
 }
 

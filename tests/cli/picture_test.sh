@@ -53,4 +53,9 @@ done <<CASES
 2|--no-lines requires --picture|--no-lines
 1|cannot write $WORK/outs/none/p.png: folder $WORK/outs/none/ does not exist|--picture $WORK/outs/none/p.png
 CASES
+# An empty size is refused as well, not taken for the default.
+run generate --size "" --picture "$WORK/outs/p.png" grammars/example.grammar
+[ "$STATUS" = 2 ] && grep -qxF -- "marrowick: --size needs WxH, both from 1 to 8192, not ''" "$WORK/err" ||
+    fail "--size '' exits with $STATUS: $(cat "$WORK/err")"
+[ -z "$(ls -A "$WORK/outs")" ] || fail "--size '' leaves $(ls -A "$WORK/outs")"
 echo "PASS"
