@@ -8,11 +8,9 @@
 #pragma once
 
 #include "engine/symbol.h"
+#include "grammar/attribute_sites.h"
 
 #include <vector>
-
-constexpr int ATTRIBUTE_SLOTS = 20;             // learning slots per component
-constexpr float MISSING_ATTRIBUTE = -10000.0f;  // a slot whose site was never drawn
 
 // Texture images: read from TEXTURE_FOLDER in the working directory by the
 // renderer and the exporters alike.

@@ -9,7 +9,6 @@ std::vector<BuildingComponent> scopeStack;
 OperationHandler operationTable[OPERATION_COUNT] = {};
 bool learningEnabled = true;
 bool decisionRulesEnabled = false;
-int attributeCount = 0;
 
 float& scopeValue(const char* name)
 {

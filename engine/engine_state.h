@@ -46,4 +46,3 @@ extern std::vector<BuildingComponent> scopeStack;      // Push/Pop stack (top = 
 extern OperationHandler operationTable[OPERATION_COUNT];
 extern bool learningEnabled;                           // record draws into attribute slots
 extern bool decisionRulesEnabled;                      // let learned rules reject draws
-extern int attributeCount;                             // attribute sites numbered since start-up

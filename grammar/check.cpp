@@ -3,7 +3,7 @@
 #include "grammar/check.h"
 
 #include "engine/asset_library.h"
-#include "engine/component.h"
+#include "grammar/attribute_sites.h"
 #include "grammar/diagnostics.h"
 #include "grammar/loader.h"
 #include "grammar/parser.h"

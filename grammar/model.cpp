@@ -1,8 +1,11 @@
 #include "grammar/model.h"
 
+#include "grammar/attribute_sites.h"
+
 #include <cstring>
 
 Grammar loadedGrammar = {};
+int attributeCount = 0;
 
 const MathFunctionInfo MATH_FUNCTIONS[MATH_FUNCTION_COUNT] = {
     {"sqrt", 1}, {"sin", 1}, {"cos", 1}, {"tan", 1}, {"abs", 1},

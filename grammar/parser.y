@@ -9,8 +9,8 @@
 %code {
 #include "grammar/diagnostics.h"
 #include "grammar/parser.h"
+#include "grammar/attribute_sites.h"
 #include "grammar/scanner.h"
-#include "engine/engine_state.h"
 
 #include <algorithm>
 #include <cctype>
