@@ -256,47 +256,55 @@ BuildingComponent recordToComponent(const ComponentRecord& record)
     return component;
 }
 
-void runGpuBuilding()
+// A run's first line and its place in the session; false, after saying so,
+// when there is no program to run.
+static bool beginRun(const char* what, GenerationKind kind)
 {
     if (!haveFeedbackProgram())
-        return;
-    std::cout << "Generating building using shader" << std::endl;
-    beginGeneration(BUILDING_GENERATION, false);
-    unsigned start = startTiming();
-    writeStartRecords({startRecord(0, 0, 0)});
+        return false;
+    std::cout << "Generating " << what << " using shader" << std::endl;
+    beginGeneration(kind, false);
+    return true;
+}
+
+// The start records of the city's lots: lot i at grid (i % side, i / side)
+// along x and z, 30 units apart.
+static std::vector<ComponentRecord> cityStartRecords(int lots, int side)
+{
+    std::vector<ComponentRecord> records;
+    for (int i = 0; i < lots; i++)
+        records.push_back(startRecord(float(i % side) * 30, float(i / side) * 30, float(i)));
+    return records;
+}
+
+// Derives from the start records for the given passes; returns how many
+// records it made, which are then in readbackRecords (loss records taken
+// out and counted into the loss).
+static int deriveOnCard(const std::vector<ComponentRecord>& starts, int passes, RecordLoss& loss)
+{
+    writeStartRecords(starts);
     feedbackProgram->use();
-    RecordLoss loss = emitLimitLoss();
-    int count = runGpuDerivation(1, 2 * loadedGrammar.ruleCount, loss);
+    loss = emitLimitLoss();
+    int count = runGpuDerivation(int(starts.size()), passes, loss);
     readBack(count);
     takeLossRecords(count, loss);
+    return count;
+}
+
+// The read-back records as the one building on screen.
+static void keepBuilding(int count)
+{
     std::vector<BuildingComponent> components;
     components.reserve(count);
     for (int k = 0; k < count; k++)
         components.push_back(recordToComponent(readbackRecords[size_t(k)]));
     buildings.clear();
     buildings.emplace_back(std::move(components));
-    printGenerated("building", count, start, loss);
-    ShaderProgram::useNone();
 }
 
-void runGpuCity()
+// The read-back records as the buildings of the city's lots, in lot order.
+static void keepCity(int count, int lots, int side)
 {
-    if (!haveFeedbackProgram())
-        return;
-    std::cout << "Generating city using shader" << std::endl;
-    beginGeneration(CITY_GENERATION, false);
-    unsigned start = startTiming();
-    const int lots = cityGridSize * cityGridSize;
-    const int side = int(std::sqrt(double(lots)));
-    std::vector<ComponentRecord> records;
-    for (int i = 0; i < lots; i++)
-        records.push_back(startRecord(float(i % side) * 30, float(i / side) * 30, float(i)));
-    writeStartRecords(records);
-    feedbackProgram->use();
-    RecordLoss loss = emitLimitLoss();
-    int count = runGpuDerivation(lots, int(1.5 * loadedGrammar.ruleCount), loss);
-    readBack(count);
-    takeLossRecords(count, loss);
     buildings.clear();
     std::vector<std::vector<BuildingComponent>> perLot(lots);
     for (int k = 0; k < count; k++) {
@@ -311,8 +319,37 @@ void runGpuCity()
         buildings.back().lot[0] = lot % side;
         buildings.back().lot[1] = lot / side;
     }
-    printGenerated("city", count, start, loss);
+}
+
+// The run's last line, once the card has finished; the program let go.
+static void endRun(const char* what, int count, unsigned start, const RecordLoss& loss)
+{
+    printGenerated(what, count, start, loss);
     ShaderProgram::useNone();
+}
+
+void runGpuBuilding()
+{
+    if (!beginRun("building", BUILDING_GENERATION))
+        return;
+    const unsigned start = startTiming();
+    RecordLoss loss;
+    const int count = deriveOnCard({startRecord(0, 0, 0)}, 2 * loadedGrammar.ruleCount, loss);
+    keepBuilding(count);
+    endRun("building", count, start, loss);
+}
+
+void runGpuCity()
+{
+    if (!beginRun("city", CITY_GENERATION))
+        return;
+    const unsigned start = startTiming();
+    const int lots = cityGridSize * cityGridSize;
+    const int side = int(std::sqrt(double(lots)));
+    RecordLoss loss;
+    const int count = deriveOnCard(cityStartRecords(lots, side), int(1.5 * loadedGrammar.ruleCount), loss);
+    keepCity(count, lots, side);
+    endRun("city", count, start, loss);
 }
 
 // Without a program every run would print the same line and the averages
