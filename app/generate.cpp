@@ -142,7 +142,7 @@ int runGenerate(const GenerateOptions& options)
     std::unique_ptr<SceneWriter> writer;
     unsigned exportMs = 0;
     if (!options.output.empty()) {
-        writer = makeSceneWriter(exportFormatOf(options.output));
+        writer = makeSceneWriter(exportFormatOf(options.output), options.threads);
         if (!writer->begin(options.output, error))
             return cannotWrite(error);
     }
@@ -165,13 +165,14 @@ int runGenerate(const GenerateOptions& options)
     lots.run([&](Building& building) {
         const unsigned derived = tickCount();
         deriveMs += derived - start;
-        components += building.components.size();
+        const std::size_t made = building.components.size();
+        components += made;
         if (options.digests)
-            std::printf("lot %d %d: %zu components, digest %s\n", building.lot[0], building.lot[1],
-                        building.components.size(), digestText(componentDigest(building.components)).c_str());
+            std::printf("lot %d %d: %zu components, digest %s\n", building.lot[0], building.lot[1], made,
+                        digestText(componentDigest(building.components)).c_str());
         if (writer)
-            writer->addLot(building);
-        progress.lotDone(building.components.size());
+            writer->addLot(picture ? Building(building) : std::move(building));
+        progress.lotDone(made);
         if (picture)
             buildings.push_back(std::move(building));
         start = tickCount();

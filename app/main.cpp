@@ -25,7 +25,7 @@ int runWindow(WindowOptions& options)
     FXApp application("Marrowick", "Quillane");
     int toolkitArgc = static_cast<int>(options.toolkitArgs.size()) - 1;
     application.init(toolkitArgc, options.toolkitArgs.data());
-    new MainWindow(&application);
+    new MainWindow(&application, options.threads);
     application.create();
     if (options.grammarGiven)
         openGrammar(options.grammar);

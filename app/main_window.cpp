@@ -89,9 +89,9 @@ void openGrammar(const std::string& path)
     loadGrammar(path);
 }
 
-void exportShown(const std::string& path)
+void exportShown(const std::string& path, int threads)
 {
-    const ExportResult result = exportScene(buildings, path);
+    const ExportResult result = exportScene(buildings, path, threads);
     if (result.written) {
         std::printf("Exported %lu components to %s\n", result.components, path.c_str());
         if (result.notFinite > 0)
@@ -151,8 +151,9 @@ FXDEFMAP(MainWindow) MainWindowMap[] = {
 
 FXIMPLEMENT(MainWindow, FXMainWindow, MainWindowMap, ARRAYNUMBER(MainWindowMap))
 
-MainWindow::MainWindow(FXApp* app)
-    : FXMainWindow(app, "Marrowick", nullptr, nullptr, DECOR_ALL, 0, 0, 800, 600, 0, 0, 0, 0, 0, 0)
+MainWindow::MainWindow(FXApp* app, int threads)
+    : FXMainWindow(app, "Marrowick", nullptr, nullptr, DECOR_ALL, 0, 0, 800, 600, 0, 0, 0, 0, 0, 0),
+      threads(threads)
 {
     buildControlPanel();
     buildMenus();
@@ -484,7 +485,7 @@ long MainWindow::onCmdExport(FXObject*, FXSelector, void*)
     }
     FXString file = askForExportFile(this);
     if (!file.empty() && mayWrite(this, file))
-        exportShown(file.text());
+        exportShown(file.text(), threads);
     return 1;
 }
 

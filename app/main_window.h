@@ -14,8 +14,9 @@
 void openGrammar(const std::string& path);
 
 // Write the buildings on screen to path, in the format of its extension, and
-// say on the console what was written or why nothing was.
-void exportShown(const std::string& path);
+// say on the console what was written or why nothing was. Meshes and
+// images are made on threads threads.
+void exportShown(const std::string& path, int threads);
 
 // The Weka jar that Tools > Learn Rules runs: wekaJar(jar) (rules/rule_learner.h).
 void setLearnerJar(const std::string& jar);
@@ -51,6 +52,7 @@ private:
     // Prog), or a command key may have changed more than the state holds.
     FrameState shownState;
     bool redrawDue;
+    int threads;                     // --threads: an export's meshes and images made at once
 
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -115,7 +117,8 @@ public:
     long onCmdLabelGallery(FXObject*, FXSelector, void*);
     long onCmdLearnRules(FXObject*, FXSelector, void*);
 
-    explicit MainWindow(FXApp* application);
+    // threads: how many an export makes meshes and images on (--threads).
+    MainWindow(FXApp* application, int threads);
     virtual void create();
     virtual ~MainWindow();
 };

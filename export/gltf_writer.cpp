@@ -19,9 +19,11 @@
 // The JSON comes first in a .glb but describes the whole buffer: each lot's
 // nodes, meshes and accessors and each of the five kinds of data go to their
 // own spool beside the output as the lot comes, and finish puts them
-// together. What the writer holds is one lot's mesh and the spools' buffers.
+// together. What the writer holds is a few lots' meshes, made on the pool's
+// threads while earlier lots are written, and the spools' buffers.
 #include "engine/component_mesh.h"
 #include "export/images.h"
+#include "export/lot_pipeline.h"
 #include "export/mesh.h"
 #include "export/scene_writer.h"
 #include "export/spool.h"
@@ -79,7 +81,12 @@ bool writePadding(std::FILE* file, uint64_t size, char fill)
 
 class GltfWriter : public SceneWriter {
 public:
-    explicit GltfWriter(bool binary) : binary(binary), json(!binary) {}
+    GltfWriter(bool binary, int threads)
+        : binary(binary), json(!binary), pool(threads), images(pool, true),
+          lotMeshes(pool, [](const Building& building) { return buildLotMesh(building); },
+                    [this](LotMesh& mesh) { writeLot(mesh); })
+    {
+    }
 
     bool begin(const std::string& path, std::string& error) override
     {
@@ -93,144 +100,21 @@ public:
         return accessors.open(path, error) && meshes.open(path, error) && nodes.open(path, error);
     }
 
-    void addLot(const Building& building) override
-    {
-        const LotMesh mesh = buildLotMesh(building);
-        componentCount += mesh.componentCount;
-        notFiniteCount += mesh.notFinite;
-
-        Json lot = {{"name", lotName(mesh.lot)}};
-        if (mesh.lot[0] >= 0)
-            lot["extras"] = {{"lot", {mesh.lot[0], mesh.lot[1]}}};
-        Json children = Json::array();
-        for (const SymbolMesh& symbol : mesh.symbols) {
-            Json node = {{"name", symbol.symbol},
-                         {"extras", {{"symbol", symbol.symbol}, {"components", symbol.componentCount}}}};
-            if (!symbol.instances.empty()) {
-                Json placed = Json::array();
-                for (const MeshInstance& instance : symbol.instances) {
-                    Json child = {{"name", symbol.symbol},
-                                  {"mesh", assetMesh(instance)},
-                                  {"matrix", std::vector<double>(instance.matrix, instance.matrix + 16)},
-                                  {"extras", {{"component", instance.component}}}};
-                    placed.push_back(nodeCount);
-                    json.appendElement(nodes, nodeCount++, child);
-                }
-                node["children"] = std::move(placed);
-            }
-            if (!symbol.primitives.empty()) {
-                Json part = {{"name", symbol.symbol}, {"primitives", Json::array()}};
-                for (const MeshPrimitive& primitive : symbol.primitives)
-                    part["primitives"].push_back(addPrimitive(primitive));
-                node["mesh"] = meshCount;
-                json.appendElement(meshes, meshCount++, part);
-            }
-            children.push_back(nodeCount);
-            json.appendElement(nodes, nodeCount++, node);
-        }
-        if (!children.empty())
-            lot["children"] = std::move(children);
-        lots.push_back(nodeCount);
-        json.appendElement(nodes, nodeCount++, lot);
-    }
+    void addLot(Building building) override { lotMeshes.add(std::move(building)); }
 
     bool finish(std::string& error) override
     {
-        // The buffer: the geometry's views, then in .glb each image.
-        Json bufferViews = Json::array();
-        uint64_t bufferLength = 0;
-        // Lots of meshes alone have no feature ids; a view holds at least a byte.
-        if (views[POSITIONS].size() > 0 && views[FEATURE_IDS].size() == 0) {
-            const float none = 0;
-            views[FEATURE_IDS].write(&none, sizeof none);
-        }
-        if (views[POSITIONS].size() > 0)
-            for (int view = 0; view < VIEW_COUNT; ++view) {
-                Json entry = {{"buffer", 0}, {"byteLength", views[view].size()}};
-                if (bufferLength > 0)
-                    entry["byteOffset"] = bufferLength;
-                if (VIEW_STRIDE[view] > 0)
-                    entry["byteStride"] = VIEW_STRIDE[view];
-                entry["target"] = VIEW_TARGET[view];
-                bufferViews.push_back(std::move(entry));
-                bufferLength += views[view].size();
-            }
-        Json images = Json::array(), textureList = Json::array(), materialList = Json::array();
-        std::vector<std::vector<unsigned char>> pngs;  // in the .glb's buffer, in order
-        std::map<std::string, int> textureIndex;        // image name to texture; -1: not readable
-        SideFileNames names(outputPath);
-        for (const auto& [texture, doubleSided] : materialKeys) {
-            // A texture the window cannot show gives a plain white material,
-            // as the window draws it.
-            Json material = {{"name", doubleSided ? texture + " double-sided" : texture},
-                             {"pbrMetallicRoughness", {{"metallicFactor", 0.0}}}};
-            if (doubleSided)
-                material["doubleSided"] = true;
-            auto [known, added] = textureIndex.emplace(texture, -1);
-            std::vector<unsigned char> file, png;
-            if (added && readTexture(texture, file) && convertToPng(file, png)) {
-                Json image = {{"name", texture}};
-                if (binary) {
-                    bufferLength = paddedToFour(bufferLength);
-                    image["bufferView"] = bufferViews.size();
-                    image["mimeType"] = "image/png";
-                    bufferViews.push_back({{"buffer", 0}, {"byteOffset", bufferLength}, {"byteLength", png.size()}});
-                    bufferLength += png.size();
-                    pngs.push_back(std::move(png));
-                } else {
-                    image["uri"] = names.forTexture(texture, ".png");
-                    std::FILE* side = files.open(folderOf(outputPath) + image["uri"].get<std::string>(), error);
-                    if (!side)
-                        return false;
-                    writeBytes(side, png.data(), png.size());
-                }
-                known->second = static_cast<int>(textureList.size());
-                textureList.push_back({{"sampler", 0}, {"source", images.size()}});
-                images.push_back(std::move(image));
-            }
-            if (known->second >= 0)
-                material["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", known->second}};
-            materialList.push_back(std::move(material));
-        }
-        bufferLength = paddedToFour(bufferLength);
-
-        // Members in the order of their keys, as readers of earlier files saw them.
-        if (accessors.size() > 0)
-            json.member("accessors", accessors);
-        json.member("asset", {{"generator", EXPORT_GENERATOR}, {"version", "2.0"}});
-        if (!bufferViews.empty())
-            json.member("bufferViews", bufferViews);
-        std::string binName;
-        if (bufferLength > 0) {
-            Json buffer = {{"byteLength", bufferLength}};
-            if (!binary) {
-                binName = names.stem() + ".bin";
-                buffer["uri"] = binName;
-            }
-            json.member("buffers", Json::array({buffer}));
-        }
-        if (!images.empty())
-            json.member("images", images);
-        if (!materialList.empty())
-            json.member("materials", materialList);
-        if (meshes.size() > 0)
-            json.member("meshes", meshes);
-        if (nodes.size() > 0)
-            json.member("nodes", nodes);
-        // Textures repeat across a building, as in the window.
-        if (!textureList.empty())
-            json.member("samplers", Json::array({{{"magFilter", LINEAR},
-                                                  {"minFilter", LINEAR_MIPMAP_LINEAR},
-                                                  {"wrapS", REPEAT},
-                                                  {"wrapT", REPEAT}}}));
-        json.member("scene", 0);
-        json.member("scenes", Json::array({{{"nodes", lots}}}));
-        if (!textureList.empty())
-            json.member("textures", textureList);
-        json.close();
-
-        const bool written = binary ? writeGlb(bufferLength, pngs, error)
-                                    : writeGltf(bufferLength, binName, error);
+        lotMeshes.flush();
+        Document document;
+        addGeometryViews(document);
+        if (!addImages(document, error))
+            return false;
+        addMaterials(document);
+        document.bufferLength = paddedToFour(document.bufferLength);
+        if (document.bufferLength > 0 && !binary)
+            document.binName = SideFileNames(outputPath).stem() + ".bin";
+        writeMembers(document);
+        const bool written = binary ? writeGlb(document, error) : writeGltf(document, error);
         if (!written || !files.commit(error))
             return false;
         byteCount = files.bytes();
@@ -238,6 +122,18 @@ public:
     }
 
 private:
+    // What finish adds to the JSON beside the spooled arrays.
+    struct Document {
+        Json bufferViews = Json::array();
+        uint64_t bufferLength = 0;
+        Json images = Json::array();
+        Json textures = Json::array();
+        Json materials = Json::array();
+        std::map<std::string, int> textureIndex;        // image name to texture; -1: not readable
+        std::vector<std::vector<unsigned char>> pngs;  // in the .glb's buffer, in order
+        std::string binName;                           // the .gltf's buffer file; empty in .glb
+    };
+
     bool binary;
     StreamedJson json;
     std::string outputPath;
@@ -253,10 +149,167 @@ private:
     // Each carried mesh is written once, for each texture its parts without
     // their own take from the components.
     std::map<std::pair<uint32_t, std::string>, std::size_t> assetMeshes;
+    TaskPool pool;                             // before what hands it tasks
+    TextureFiles images;                       // encoded as PNG from a material's first use
+    LotPipeline<LotMesh> lotMeshes;
+
+    // A lot's nodes, meshes and accessors, and its geometry in the views.
+    void writeLot(const LotMesh& mesh)
+    {
+        componentCount += mesh.componentCount;
+        notFiniteCount += mesh.notFinite;
+        Json lot = {{"name", lotName(mesh.lot)}};
+        if (mesh.lot[0] >= 0)
+            lot["extras"] = {{"lot", {mesh.lot[0], mesh.lot[1]}}};
+        Json children = Json::array();
+        for (const SymbolMesh& symbol : mesh.symbols)
+            children.push_back(writeSymbol(symbol));
+        if (!children.empty())
+            lot["children"] = std::move(children);
+        lots.push_back(nodeCount);
+        json.appendElement(nodes, nodeCount++, lot);
+    }
+
+    // The symbol's node, with its instances as child nodes; its index.
+    std::size_t writeSymbol(const SymbolMesh& symbol)
+    {
+        Json node = {{"name", symbol.symbol},
+                     {"extras", {{"symbol", symbol.symbol}, {"components", symbol.componentCount}}}};
+        if (!symbol.instances.empty()) {
+            Json placed = Json::array();
+            for (const MeshInstance& instance : symbol.instances) {
+                Json child = {{"name", symbol.symbol},
+                              {"mesh", assetMesh(instance)},
+                              {"matrix", std::vector<double>(instance.matrix, instance.matrix + 16)},
+                              {"extras", {{"component", instance.component}}}};
+                placed.push_back(nodeCount);
+                json.appendElement(nodes, nodeCount++, child);
+            }
+            node["children"] = std::move(placed);
+        }
+        if (!symbol.primitives.empty()) {
+            Json part = {{"name", symbol.symbol}, {"primitives", Json::array()}};
+            for (const MeshPrimitive& primitive : symbol.primitives)
+                part["primitives"].push_back(addPrimitive(primitive));
+            node["mesh"] = meshCount;
+            json.appendElement(meshes, meshCount++, part);
+        }
+        json.appendElement(nodes, nodeCount, node);
+        return nodeCount++;
+    }
+
+    // The geometry's views at the start of the buffer.
+    void addGeometryViews(Document& document)
+    {
+        if (views[POSITIONS].size() == 0)
+            return;
+        // Lots of meshes alone have no feature ids; a view holds at least a byte.
+        if (views[FEATURE_IDS].size() == 0) {
+            const float none = 0;
+            views[FEATURE_IDS].write(&none, sizeof none);
+        }
+        for (int view = 0; view < VIEW_COUNT; ++view) {
+            Json entry = {{"buffer", 0}, {"byteLength", views[view].size()}};
+            if (document.bufferLength > 0)
+                entry["byteOffset"] = document.bufferLength;
+            if (VIEW_STRIDE[view] > 0)
+                entry["byteStride"] = VIEW_STRIDE[view];
+            entry["target"] = VIEW_TARGET[view];
+            document.bufferViews.push_back(std::move(entry));
+            document.bufferLength += views[view].size();
+        }
+    }
+
+    // An image and a texture for each image the materials name that the
+    // window shows, in order of first use: in .glb after the geometry in the
+    // buffer, in .gltf a PNG file beside it.
+    bool addImages(Document& document, std::string& error)
+    {
+        SideFileNames names(outputPath);
+        for (const MaterialKey& key : materialKeys) {
+            const std::string& texture = key.first;
+            auto [known, added] = document.textureIndex.emplace(texture, -1);
+            std::vector<unsigned char> png;
+            if (!added || !images.take(texture, png))
+                continue;
+            Json image = {{"name", texture}};
+            if (binary) {
+                document.bufferLength = paddedToFour(document.bufferLength);
+                image["bufferView"] = document.bufferViews.size();
+                image["mimeType"] = "image/png";
+                document.bufferViews.push_back(
+                    {{"buffer", 0}, {"byteOffset", document.bufferLength}, {"byteLength", png.size()}});
+                document.bufferLength += png.size();
+                document.pngs.push_back(std::move(png));
+            } else {
+                image["uri"] = names.forTexture(texture, ".png");
+                std::FILE* side = files.open(folderOf(outputPath) + image["uri"].get<std::string>(), error);
+                if (!side)
+                    return false;
+                writeBytes(side, png.data(), png.size());
+            }
+            known->second = static_cast<int>(document.textures.size());
+            document.textures.push_back({{"sampler", 0}, {"source", document.images.size()}});
+            document.images.push_back(std::move(image));
+        }
+        return true;
+    }
+
+    // One material per texture and sidedness. A texture the window cannot
+    // show gives a plain white material, as the window draws it.
+    void addMaterials(Document& document)
+    {
+        for (const auto& [texture, doubleSided] : materialKeys) {
+            Json material = {{"name", doubleSided ? texture + " double-sided" : texture},
+                             {"pbrMetallicRoughness", {{"metallicFactor", 0.0}}}};
+            if (doubleSided)
+                material["doubleSided"] = true;
+            const int index = document.textureIndex.at(texture);
+            if (index >= 0)
+                material["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", index}};
+            document.materials.push_back(std::move(material));
+        }
+    }
+
+    // Members in the order of their keys, as readers of earlier files saw them.
+    void writeMembers(const Document& document)
+    {
+        if (accessors.size() > 0)
+            json.member("accessors", accessors);
+        json.member("asset", {{"generator", EXPORT_GENERATOR}, {"version", "2.0"}});
+        if (!document.bufferViews.empty())
+            json.member("bufferViews", document.bufferViews);
+        if (document.bufferLength > 0) {
+            Json buffer = {{"byteLength", document.bufferLength}};
+            if (!binary)
+                buffer["uri"] = document.binName;
+            json.member("buffers", Json::array({buffer}));
+        }
+        if (!document.images.empty())
+            json.member("images", document.images);
+        if (!document.materials.empty())
+            json.member("materials", document.materials);
+        if (meshes.size() > 0)
+            json.member("meshes", meshes);
+        if (nodes.size() > 0)
+            json.member("nodes", nodes);
+        // Textures repeat across a building, as in the window.
+        if (!document.textures.empty())
+            json.member("samplers", Json::array({{{"magFilter", LINEAR},
+                                                  {"minFilter", LINEAR_MIPMAP_LINEAR},
+                                                  {"wrapS", REPEAT},
+                                                  {"wrapT", REPEAT}}}));
+        json.member("scene", 0);
+        json.member("scenes", Json::array({{{"nodes", lots}}}));
+        if (!document.textures.empty())
+            json.member("textures", document.textures);
+        json.close();
+    }
 
     // The header, the JSON chunk padded with spaces, the buffer's chunk.
-    bool writeGlb(uint64_t bufferLength, const std::vector<std::vector<unsigned char>>& pngs, std::string& error)
+    bool writeGlb(const Document& document, std::string& error)
     {
+        const uint64_t bufferLength = document.bufferLength;
         const uint64_t jsonLength = paddedToFour(json.size());
         const uint64_t total = 12 + 8 + jsonLength + (bufferLength > 0 ? 8 + bufferLength : 0);
         if (total > GLB_MAX_BYTES) {
@@ -282,7 +335,7 @@ private:
                 return false;
             placed += view.size();
         }
-        for (const std::vector<unsigned char>& png : pngs) {
+        for (const std::vector<unsigned char>& png : document.pngs) {
             writePadding(main, placed, 0);
             placed = paddedToFour(placed);
             writeBytes(main, png.data(), png.size());
@@ -292,13 +345,13 @@ private:
     }
 
     // The JSON, and the geometry in the .bin beside it.
-    bool writeGltf(uint64_t bufferLength, const std::string& binName, std::string& error)
+    bool writeGltf(const Document& document, std::string& error)
     {
         if (!json.writeTo(main, outputPath, error))
             return false;
-        if (bufferLength == 0)
+        if (document.bufferLength == 0)
             return true;
-        const std::string binPath = folderOf(outputPath) + binName;
+        const std::string binPath = folderOf(outputPath) + document.binName;
         std::FILE* bin = files.open(binPath, error);
         if (!bin)
             return false;
@@ -394,19 +447,22 @@ private:
                 {"mode", TRIANGLES}};
     }
 
+    // The material's index; a new material's image starts encoding.
     int materialFor(const std::string& texture, bool doubleSided)
     {
         MaterialKey key(texture, doubleSided);
         auto [entry, added] = materials.emplace(key, static_cast<int>(materialKeys.size()));
-        if (added)
+        if (added) {
+            images.want(texture);
             materialKeys.push_back(std::move(key));
+        }
         return entry->second;
     }
 };
 
 }  // namespace
 
-std::unique_ptr<SceneWriter> makeGltfWriter(bool binary)
+std::unique_ptr<SceneWriter> makeGltfWriter(bool binary, int threads)
 {
-    return std::make_unique<GltfWriter>(binary);
+    return std::make_unique<GltfWriter>(binary, threads);
 }

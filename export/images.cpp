@@ -65,11 +65,9 @@ bool isRegularFile(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-}  // namespace
-
-bool readTexture(const std::string& name, std::vector<unsigned char>& fileBytes)
+// The bytes of the image file at path, when the window shows that image.
+bool readShownTexture(const std::string& path, std::vector<unsigned char>& fileBytes)
 {
-    const std::string path = TEXTURE_FOLDER + name;
     fileBytes.clear();
     if (isRegularFile(path)) {
         std::ifstream file(path, std::ios::binary);
@@ -78,17 +76,55 @@ bool readTexture(const std::string& name, std::vector<unsigned char>& fileBytes)
     Bitmap image(fileBytes.empty() ? nullptr : decode(fileBytes, path));
     if (!image.bitmap || FreeImage_GetImageType(image.bitmap) != FIT_BITMAP ||
         (FreeImage_GetBPP(image.bitmap) != 24 && FreeImage_GetBPP(image.bitmap) != 32)) {
-        std::printf("Texture not loaded: %s\n", path.c_str());
         fileBytes.clear();
         return false;
     }
     return true;
 }
 
+// An image file's bytes (any format FreeImage reads) re-encoded as PNG.
 bool convertToPng(const std::vector<unsigned char>& imageBytes, std::vector<unsigned char>& png)
 {
     Bitmap image(decode(imageBytes, ""));
     return image.bitmap && savePng(image.bitmap, png);
+}
+
+}  // namespace
+
+TextureFiles::~TextureFiles()
+{
+    for (auto& [name, image] : images)
+        if (image.valid())
+            image.wait();
+}
+
+void TextureFiles::want(const std::string& name)
+{
+    if (images.count(name))
+        return;
+    const bool png = asPng;
+    images.emplace(name, pool.submit([name, png] {
+        Image image;
+        const std::string path = TEXTURE_FOLDER + name;
+        image.shown = readShownTexture(path, image.bytes);
+        if (image.shown && png) {
+            std::vector<unsigned char> encoded;
+            if (!convertToPng(image.bytes, encoded))
+                encoded.clear();
+            image.bytes = std::move(encoded);
+        }
+        return image;
+    }));
+}
+
+bool TextureFiles::take(const std::string& name, std::vector<unsigned char>& bytes)
+{
+    want(name);
+    Image image = pool.take(images[name]);
+    if (!image.shown)
+        std::printf("Texture not loaded: %s\n", (TEXTURE_FOLDER + name).c_str());
+    bytes = std::move(image.bytes);
+    return image.shown && !bytes.empty();
 }
 
 bool encodePng(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& png)

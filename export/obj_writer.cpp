@@ -4,8 +4,10 @@
 // triangles (meshes, placed as the window draws them) with their
 // own vertices and texture coordinates (v = 0 at the image's bottom row,
 // as in GL); normals are shared where equal. The MTL file and copies of the
-// texture images lie beside the OBJ, named after it.
+// texture images lie beside the OBJ, named after it. Lots' meshes are made
+// on the pool's threads while earlier lots are written.
 #include "export/images.h"
+#include "export/lot_pipeline.h"
 #include "export/mesh.h"
 #include "export/scene_writer.h"
 #include "export/staged_files.h"
@@ -27,6 +29,13 @@ void appendNumber(std::string& line, float value)
 
 class ObjWriter : public SceneWriter {
 public:
+    explicit ObjWriter(int threads)
+        : pool(threads), images(pool, false),
+          lotMeshes(pool, [](const Building& building) { return buildLotMesh(building, true); },
+                    [this](LotMesh& mesh) { writeLot(mesh); })
+    {
+    }
+
     bool begin(const std::string& path, std::string& error) override
     {
         outputPath = path;
@@ -38,24 +47,11 @@ public:
         return flush();
     }
 
-    void addLot(const Building& building) override
-    {
-        const LotMesh mesh = buildLotMesh(building, true);
-        componentCount += mesh.componentCount;
-        notFiniteCount += mesh.notFinite;
-        out += "o " + lotName(mesh.lot) + "\n";
-        for (const SymbolMesh& symbol : mesh.symbols) {
-            if (symbol.primitives.empty())
-                continue;
-            out += "g " + safeName(symbol.symbol) + "\n";
-            for (const MeshPrimitive& primitive : symbol.primitives)
-                addPrimitive(primitive);
-        }
-        flush();
-    }
+    void addLot(Building building) override { lotMeshes.add(std::move(building)); }
 
     bool finish(std::string& error) override
     {
+        lotMeshes.flush();
         std::FILE* mtl = files.open(folderOf(outputPath) + names->stem() + ".mtl", error);
         if (!mtl)
             return false;
@@ -64,7 +60,7 @@ public:
             // White under the light and no highlight, as the window lights it.
             out += "\nnewmtl " + materials[texture] + "\nKa 1 1 1\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n";
             std::vector<unsigned char> image;
-            if (!readTexture(texture, image))
+            if (!images.take(texture, image))
                 continue;
             const std::size_t dot = texture.rfind('.');
             const std::string copy = names->forTexture(texture, dot == std::string::npos ? "" : safeName(texture.substr(dot)));
@@ -92,6 +88,24 @@ private:
     std::set<std::string> materialNames;
     std::map<std::array<float, 3>, unsigned long> normalIndex;
     unsigned long vertexCount = 0;             // v and vt lines so far (they pair up)
+    TaskPool pool;                             // before what hands it tasks
+    TextureFiles images;                       // read from a material's first use
+    LotPipeline<LotMesh> lotMeshes;
+
+    void writeLot(const LotMesh& mesh)
+    {
+        componentCount += mesh.componentCount;
+        notFiniteCount += mesh.notFinite;
+        out += "o " + lotName(mesh.lot) + "\n";
+        for (const SymbolMesh& symbol : mesh.symbols) {
+            if (symbol.primitives.empty())
+                continue;
+            out += "g " + safeName(symbol.symbol) + "\n";
+            for (const MeshPrimitive& primitive : symbol.primitives)
+                addPrimitive(primitive);
+        }
+        flush();
+    }
 
     bool flush()
     {
@@ -109,6 +123,7 @@ private:
             for (int n = 2; !materialNames.insert(material).second; ++n)
                 material = safeName(primitive.texture) + "_" + std::to_string(n);
             textures.push_back(primitive.texture);
+            images.want(primitive.texture);
         }
         out += "usemtl " + material + "\n";
         const int corners = primitive.faceVertices;
@@ -142,7 +157,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SceneWriter> makeObjWriter()
+std::unique_ptr<SceneWriter> makeObjWriter(int threads)
 {
-    return std::make_unique<ObjWriter>();
+    return std::make_unique<ObjWriter>(threads);
 }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-std::unique_ptr<SceneWriter> makeGltfWriter(bool binary);
-std::unique_ptr<SceneWriter> makeObjWriter();
+std::unique_ptr<SceneWriter> makeGltfWriter(bool binary, int threads);
+std::unique_ptr<SceneWriter> makeObjWriter(int threads);
 
 const char* const EXPORT_GENERATOR = "Marrowick " MARROWICK_VERSION;
 
@@ -46,21 +46,21 @@ std::string unknownFormatMessage(const std::string& path)
            " (use .glb, .gltf or .obj)";
 }
 
-std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format)
+std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format, int threads)
 {
     switch (format) {
-    case ExportFormat::Glb: return makeGltfWriter(true);
-    case ExportFormat::Gltf: return makeGltfWriter(false);
-    case ExportFormat::Obj: return makeObjWriter();
+    case ExportFormat::Glb: return makeGltfWriter(true, threads);
+    case ExportFormat::Gltf: return makeGltfWriter(false, threads);
+    case ExportFormat::Obj: return makeObjWriter(threads);
     case ExportFormat::Unknown: break;
     }
     return nullptr;
 }
 
-ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path)
+ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path, int threads)
 {
     ExportResult result;
-    std::unique_ptr<SceneWriter> writer = makeSceneWriter(exportFormatOf(path));
+    std::unique_ptr<SceneWriter> writer = makeSceneWriter(exportFormatOf(path), threads);
     if (!writer) {
         result.error = unknownFormatMessage(path);
         return result;

@@ -4,8 +4,10 @@
 //
 // A writer takes the buildings one lot at a time, so a caller can derive a
 // large city lot by lot without holding it: begin, addLot for each building,
-// finish. Each lot is written out (or spooled) before addLot returns, so the
-// writer does not hold the city either. Every file is written under a temporary name and moved into place
+// finish. Each lot's mesh is made on one of the writer's threads and written
+// out (or spooled) in the order the lots came, a few lots behind at most, so
+// the writer does not hold the city either, and the files are the same
+// whatever the number of threads. Every file is written under a temporary name and moved into place
 // by finish, so a failed export leaves nothing under the names it writes.
 #pragma once
 
@@ -31,9 +33,10 @@ public:
     virtual bool begin(const std::string& path, std::string& error) = 0;
 
     // One building: a glTF node, an OBJ object, named after building.lot.
-    virtual void addLot(const Building& building) = 0;
+    // The writer keeps it until it is written: move it in.
+    virtual void addLot(Building building) = 0;
 
-    // Writes what is left (images, materials) and moves every file into
+    // Writes the lots not yet written and what is left (images, materials) and moves every file into
     // place. False, with error set to one line, when anything failed.
     virtual bool finish(std::string& error) = 0;
 
@@ -47,8 +50,9 @@ protected:
     unsigned long long byteCount = 0;
 };
 
-// A writer for the format; null for ExportFormat::Unknown.
-std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format);
+// A writer for the format that makes lots' meshes and encodes images on
+// threads threads, the caller's among them; null for ExportFormat::Unknown.
+std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format, int threads = 1);
 
 // The buildings, all of them, to path in the format of its extension. False,
 // with error set to one line, when nothing was written.
@@ -59,7 +63,7 @@ struct ExportResult {
     unsigned long notFinite = 0;   // components left out: not finite numbers
     unsigned long long bytes = 0;  // in all files written
 };
-ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path);
+ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path, int threads = 1);
 
 // Text made safe as a file name and a URI: every character but letters,
 // digits, ".", "-" and "_" becomes "_".

@@ -4,13 +4,10 @@
 // was given (buildLotMesh), lot by lot, symbol by symbol, texture by texture.
 // Counts alone pass when two primitives of one size exchange their data or a
 // face takes its neighbour's coordinates; this does not.
-#include "engine/city.h"
-#include "engine/operations.h"
-#include "engine/random.h"
 #include "export/mesh.h"
 #include "export/scene_writer.h"
-#include "grammar/loader.h"
 
+#include "tests/export/city_lots.h"
 #include "tests/temp_file.h"
 
 #include <gtest/gtest.h>
@@ -83,18 +80,7 @@ void expectSameTriangles(const std::vector<Triangle>& read, const std::vector<Tr
 // many symbols and textures.
 std::vector<Building> city()
 {
-    fillOperationTable();
-    testing::internal::CaptureStdout();
-    const bool loaded = loadGrammar("grammars/townhouse.grammar", false);
-    testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(loaded);
-    seedRandom(7);
-    CityDerivation derivation(loadedGrammar, drawCitySeed());
-    std::vector<Building> lots;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 3; ++j)
-            lots.push_back(derivation.lot(i, j));
-    return lots;
+    return cityLots("grammars/townhouse.grammar", 4, 3);
 }
 
 void write(const std::vector<Building>& scene, const std::string& path)

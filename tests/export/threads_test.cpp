@@ -1,0 +1,121 @@
+// Lots written on 1 to 4 threads: the pipeline writes them in the order
+// given, on the thread that gives them, however their preparing ends; and
+// every file each format writes (the .glb, the .gltf with its .bin and
+// images, the .obj with its .mtl and image copies) holds the same bytes, and
+// the console the same lines, whatever the number of threads that made the
+// lots' meshes and encoded the images.
+#include "export/lot_pipeline.h"
+#include "export/scene_writer.h"
+
+#include "tests/export/city_lots.h"
+#include "tests/temp_file.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(LotPipeline, WritesInTheOrderGivenOnTheGiversThread)
+{
+    for (int threads = 1; threads <= 4; ++threads) {
+        TaskPool pool(threads);
+        std::atomic<bool> secondWritten{false};
+        std::vector<int> order;
+        bool elsewhere = false;
+        const std::thread::id owner = std::this_thread::get_id();
+        LotPipeline<int> lots(
+            pool,
+            [&](const Building& building) {
+                // The first lot is still being prepared when the second is
+                // ready, for a while or until the second is written.
+                if (building.lot[0] == 0 && threads > 1)
+                    for (int wait = 0; wait < 100 && !secondWritten; ++wait)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return building.lot[0];
+            },
+            [&](int& lot) {
+                elsewhere = elsewhere || std::this_thread::get_id() != owner;
+                secondWritten = secondWritten || lot == 1;
+                order.push_back(lot);
+            });
+        std::vector<int> given;
+        for (int lot = 0; lot < 12; ++lot) {
+            Building building({});
+            building.lot[0] = lot;
+            lots.add(std::move(building));
+            given.push_back(lot);
+        }
+        lots.flush();
+        EXPECT_EQ(order, given) << threads << " threads";
+        EXPECT_FALSE(elsewhere) << threads << " threads";
+    }
+}
+
+// Lots 3 by 2 of a sample grammar's city, two small lots whose textures are
+// not there after the first: they are made long before it, and the console
+// lines of the missing textures must keep their order.
+std::vector<Building> city(const std::string& grammar)
+{
+    std::vector<Building> lots = cityLots(grammar, 3, 2);
+    for (const char* texture : {"not_there.bmp", "nor_here.bmp"}) {
+        BuildingComponent unseen;
+        unseen.symbol = "shed";
+        unseen.texture = texture;
+        unseen.size[0] = unseen.size[1] = unseen.size[2] = 2;
+        lots.insert(lots.begin() + 1, Building({unseen}));
+    }
+    return lots;
+}
+
+// Each file of the folder, by name, and what the export printed.
+struct Written {
+    std::map<std::string, std::string> files;
+    std::string console;
+};
+
+Written write(const std::vector<Building>& scene, const std::string& name, int threads)
+{
+    TempFolder folder;
+    testing::internal::CaptureStdout();
+    const ExportResult result = exportScene(scene, folder / name, threads);
+    Written written;
+    written.console = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(result.written) << result.error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        written.files[entry.path().filename().string()] = fileText(entry.path().string());
+    return written;
+}
+
+TEST(ExportThreads, EveryThreadCountWritesTheSameBytes)
+{
+    // The townhouse's many textures; the village's meshes from assets/.
+    for (const char* grammar : {"grammars/townhouse.grammar", "grammars/village.grammar"}) {
+        const std::vector<Building> scene = city(grammar);
+        for (const char* name : {"city.glb", "city.gltf", "city.obj"}) {
+            const Written one = write(scene, name, 1);
+            EXPECT_NE(one.console.find("Texture not loaded: textures/nor_here.bmp\n"
+                                       "Texture not loaded: textures/not_there.bmp\n"),
+                      std::string::npos);
+            for (int threads = 2; threads <= 4; ++threads) {
+                const Written several = write(scene, name, threads);
+                EXPECT_EQ(several.console, one.console) << grammar << " " << name << ", " << threads << " threads";
+                ASSERT_EQ(several.files.size(), one.files.size()) << grammar << " " << name;
+                for (const auto& [file, bytes] : one.files) {
+                    const auto found = several.files.find(file);
+                    ASSERT_NE(found, several.files.end()) << file;
+                    EXPECT_TRUE(found->second == bytes)
+                        << grammar << " " << file << " differs on " << threads << " threads";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
