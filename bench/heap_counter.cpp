@@ -1,22 +1,26 @@
 #include "bench/heap_counter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
 
 namespace {
 
-std::size_t liveBytes = 0;
-std::size_t peakBytes = 0;
+// Exports and derivations allocate on several threads at once.
+std::atomic<std::size_t> liveBytes{0};
+std::atomic<std::size_t> peakBytes{0};
 
 void* allocate(std::size_t size)
 {
     void* p = std::malloc(size ? size : 1);
     if (!p)
         throw std::bad_alloc();
-    liveBytes += malloc_usable_size(p);
-    if (liveBytes > peakBytes)
-        peakBytes = liveBytes;
+    const std::size_t usable = malloc_usable_size(p);
+    const std::size_t now = liveBytes.fetch_add(usable, std::memory_order_relaxed) + usable;
+    std::size_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
     return p;
 }
 
@@ -24,16 +28,16 @@ void release(void* p)
 {
     if (!p)
         return;
-    liveBytes -= malloc_usable_size(p);
+    liveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
     std::free(p);
 }
 
 }  // namespace
 
 namespace heap {
-std::size_t live() { return liveBytes; }
-std::size_t peak() { return peakBytes; }
-void resetPeak() { peakBytes = liveBytes; }
+std::size_t live() { return liveBytes.load(); }
+std::size_t peak() { return peakBytes.load(); }
+void resetPeak() { peakBytes = liveBytes.load(); }
 }  // namespace heap
 
 void* operator new(std::size_t size) { return allocate(size); }
