@@ -135,7 +135,7 @@ int runGenerate(const GenerateOptions& options)
         if (!readRulesFile(options.rules, rules, problem))
             return cannotWrite(problem);
         decisionRules = std::move(rules);
-        toggleDecisionRules();
+        toggleDecisionRules(decisionRulesEnabled);
     }
 
     std::string error;

@@ -411,7 +411,7 @@ long MainWindow::onFrame(FXObject*, FXSelector, void*)
 {
     const unsigned start = tickCount();
     pollGrammarFile(start);
-    if (learner.running() && learner.poll() && endLearning(learner))
+    if (learner.running() && learner.poll() && endLearning(learner, decisionRulesEnabled))
         decisionRulesButton->setText("Turn Off Decision Rules");
     const FrameState state = currentFrameState();
     if (redrawDue || state != shownState) {
@@ -470,7 +470,7 @@ long MainWindow::onCmdGenerateCity(FXObject*, FXSelector, void*)
 
 long MainWindow::onCmdDecisionRules(FXObject* sender, FXSelector, void*)
 {
-    toggleDecisionRules();
+    toggleDecisionRules(decisionRulesEnabled);
     relabel(sender, "Turn On Decision Rules", "Turn Off Decision Rules");
     return 1;
 }

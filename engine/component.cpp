@@ -40,7 +40,7 @@ float& AttributeSlots::operator[](int index)
 
 bool AttributeSlots::missing(int index) const
 {
-    return !has(index) || std::fabs(block->values[index] - MISSING_ATTRIBUTE) < 0.00001f;
+    return SlotValues(*this).missing(index);
 }
 
 BuildingComponent::BuildingComponent()

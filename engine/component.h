@@ -57,6 +57,8 @@ public:
     // A slot to write: these slots stop sharing first. The reference is good
     // until they are next copied or assigned.
     float& operator[](int index);
+    // The values as the decision rules read them; good while these slots are unchanged.
+    operator SlotValues() const { return {block ? block->values : nullptr, size()}; }
 
 private:
     struct Block {

@@ -1,6 +1,5 @@
 #include "rules/decision_rules.h"
 
-#include "engine/engine_state.h"
 #include "base/input_file.h"
 
 #include <algorithm>
@@ -89,7 +88,7 @@ bool compare(Comparison c, float x, float val)
 // either holds (and decides) or fails through one of its undecided conditions.
 class CompletionSearch {
 public:
-    CompletionSearch(const std::vector<DecisionRule>& rules, const AttributeSlots& slots,
+    CompletionSearch(const std::vector<DecisionRule>& rules, SlotValues slots,
                      int drawnIndex);
     bool plusPossible();
     bool gaveUp() const { return steps > DECISION_SEARCH_STEPS; }
@@ -103,7 +102,7 @@ private:
     };
     using Possible = std::vector<char>;  // per entry of `values`
 
-    void addValues(int att, const AttributeSlots& slots, int drawnIndex);
+    void addValues(int att, SlotValues slots, int drawnIndex);
     Truth truth(const Condition& c, const Possible& possible) const;
     Truth truth(const std::vector<Condition>& rule, const Possible& possible) const;
     // Keep the values for which the condition holds (or fails); false when none is left.
@@ -117,7 +116,7 @@ private:
 };
 
 CompletionSearch::CompletionSearch(const std::vector<DecisionRule>& rules,
-                                   const AttributeSlots& slots, int drawnIndex)
+                                   SlotValues slots, int drawnIndex)
     : rules(rules)
 {
     // The last rule decides whatever its conditions say, so they are not read.
@@ -141,7 +140,7 @@ CompletionSearch::CompletionSearch(const std::vector<DecisionRule>& rules,
     }
 }
 
-void CompletionSearch::addValues(int att, const AttributeSlots& slots, int drawnIndex)
+void CompletionSearch::addValues(int att, SlotValues slots, int drawnIndex)
 {
     const float never = std::numeric_limits<float>::quiet_NaN();
     if (!slots.has(att)) {
@@ -247,8 +246,7 @@ bool CompletionSearch::plusPossible()
 
 static int searchLimitHits = 0;
 
-bool evaluateDecision(const std::vector<DecisionRule>& rules, const AttributeSlots& attributes,
-                      int attributeIndex)
+bool evaluateDecision(const std::vector<DecisionRule>& rules, SlotValues attributes, int attributeIndex)
 {
     if (rules.empty())
         return true;
@@ -280,15 +278,16 @@ std::string decisionRulesSummary(const std::vector<DecisionRule>& rules)
     for (auto it = sites.begin(); it != sites.end(); ++it)
         line += (it == sites.begin() ? "att" : ", att") + std::to_string(*it);
     // With nothing drawn yet every site is open: no '+' then means none ever.
-    if (!CompletionSearch(rules, AttributeSlots(true), -1).plusPossible())
+    const std::vector<float> undrawn(ATTRIBUTE_SLOTS, MISSING_ATTRIBUTE);
+    if (!CompletionSearch(rules, SlotValues{undrawn.data(), ATTRIBUTE_SLOTS}, -1).plusPossible())
         line += ", rejecting every draw";
     return line;
 }
 
-void toggleDecisionRules()
+void toggleDecisionRules(bool& enabled)
 {
-    decisionRulesEnabled = !decisionRulesEnabled;
-    if (decisionRulesEnabled)
+    enabled = !enabled;
+    if (enabled)
         std::cout << decisionRulesSummary(decisionRules) << "\n";
 }
 

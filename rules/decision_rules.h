@@ -7,7 +7,7 @@
 // learner's default rule.
 #pragma once
 
-#include "engine/component.h"
+#include "grammar/attribute_sites.h"
 
 #include <iosfwd>
 #include <string>
@@ -48,8 +48,7 @@ bool readDecisionRules(std::istream& in, std::vector<DecisionRule>& rules);
 // The search for such values gives up after DECISION_SEARCH_STEPS steps and
 // accepts: far beyond any list the learner prints, it bounds the time a
 // hand-made list of many rules with many undecided conditions could take.
-bool evaluateDecision(const std::vector<DecisionRule>& rules, const AttributeSlots& attributes,
-                      int attributeIndex);
+bool evaluateDecision(const std::vector<DecisionRule>& rules, SlotValues attributes, int attributeIndex);
 constexpr int DECISION_SEARCH_STEPS = 10000;
 
 // Draws that evaluateDecision accepted because its search gave up, since the
@@ -62,9 +61,10 @@ int takeSearchLimitHits();
 // ", rejecting every draw" when no values at all make them say '+'.
 std::string decisionRulesSummary(const std::vector<DecisionRule>& rules);
 
-// The control panel's decision rules button: flip decisionRulesEnabled and,
-// when it turns on, print decisionRulesSummary(decisionRules).
-void toggleDecisionRules();
+// The control panel's decision rules button: flip enabled (the engine's
+// decisionRulesEnabled) and, when it turns on, print
+// decisionRulesSummary(decisionRules).
+void toggleDecisionRules(bool& enabled);
 
 // The rules in plain words, one line each in the order they are read, e.g.
 // "good when att1 is at most 10.6 and att0 is at most 14.9", the default

@@ -1,6 +1,5 @@
 #include "rules/rule_learner.h"
 
-#include "engine/engine_state.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"
 
@@ -287,7 +286,7 @@ bool beginLearning(LearnerRun& run, const std::string& jar, const std::string& a
     return true;
 }
 
-bool endLearning(const LearnerRun& run)
+bool endLearning(const LearnerRun& run, bool& rulesEnabled)
 {
     std::string listing, problem;
     if (!run.result(listing, problem) || !loadLearnedListing(listing, "the rule learner's listing", problem)) {
@@ -299,9 +298,9 @@ bool endLearning(const LearnerRun& run)
               << "\n";
     for (const std::string& line : words)
         std::cout << "  " << line << "\n";
-    if (decisionRulesEnabled)
+    if (rulesEnabled)
         std::cout << decisionRulesSummary(decisionRules) << "\n";
     else
-        toggleDecisionRules();
+        toggleDecisionRules(rulesEnabled);
     return true;
 }

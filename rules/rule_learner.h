@@ -77,7 +77,8 @@ private:
 // "Learning rules from R rows (B buildings)..." or the one line that says why
 // not (nothing else changes). endLearning, once the run has ended, loads the
 // listing as Load Rules does (temp.txt), prints the rules in plain words and
-// turns decision rules on with the toggle's line; or prints why it failed and
-// keeps the rules as they were. It returns whether the rules are now on.
+// turns decision rules on (rulesEnabled: the engine's decisionRulesEnabled)
+// with the toggle's line; or prints why it failed and keeps the rules as they
+// were. It returns whether the rules are now on.
 bool beginLearning(LearnerRun& run, const std::string& jar, const std::string& arffPath);
-bool endLearning(const LearnerRun& run);
+bool endLearning(const LearnerRun& run, bool& rulesEnabled);

@@ -64,7 +64,7 @@ bool learn(const std::string& jar)
     if (!beginLearning(run, jar, LEARNING_FILE))
         return false;
     run.wait();
-    return endLearning(run);
+    return endLearning(run, decisionRulesEnabled);
 }
 
 // Share of the new buildings that keep to the taste with the rules on, and

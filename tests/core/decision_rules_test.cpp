@@ -235,12 +235,12 @@ TEST_F(DecisionRulesTest, SwitchingOnSaysWhichRulesAreInForce)
 
     decisionRules = rulesFrom("1 3 <= 0.5 +\n0 -\n");
     ::testing::internal::CaptureStdout();
-    toggleDecisionRules();
+    toggleDecisionRules(decisionRulesEnabled);
     EXPECT_TRUE(decisionRulesEnabled);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Decision rules on: 2 rules in force, about att3\n");
     ::testing::internal::CaptureStdout();
-    toggleDecisionRules();
+    toggleDecisionRules(decisionRulesEnabled);
     EXPECT_FALSE(decisionRulesEnabled);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "switching off prints nothing";
 }

@@ -81,7 +81,7 @@ LoopRun runLearningLoop(const char* grammar, bool (*taste)(), int labels, int tr
                               + " weka.classifiers.rules.JRip -no-cv -t out.arff > jrip.txt 2>&1";
     EXPECT_EQ(std::system(learner.c_str()), 0) << "the rule learner did not run";
     loadRules("jrip.txt");
-    toggleDecisionRules();
+    toggleDecisionRules(decisionRulesEnabled);
     run.after = keptShare(trials, taste);
     run.output = ::testing::internal::GetCapturedStdout();
     return run;

@@ -164,7 +164,7 @@ TEST_F(RuleLearnerTest, LearnRulesLoadsTheListingAndTurnsTheRulesOn)
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(beginLearning(run, jar("\nWeka exception: broken\n"), "out.arff"));
     run.wait();
-    EXPECT_FALSE(endLearning(run));
+    EXPECT_FALSE(endLearning(run, decisionRulesEnabled));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Learning rules from 3 rows (2 buildings)...\nThe rule learner failed: Weka exception: broken\n");
     EXPECT_FALSE(decisionRulesEnabled);
@@ -174,7 +174,7 @@ TEST_F(RuleLearnerTest, LearnRulesLoadsTheListingAndTurnsTheRulesOn)
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(beginLearning(run, jar(LISTING), "out.arff"));
     run.wait();
-    EXPECT_TRUE(endLearning(run));
+    EXPECT_TRUE(endLearning(run, decisionRulesEnabled));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Learning rules from 3 rows (2 buildings)...\n"
               "Learned 2 rules:\n"
@@ -189,7 +189,7 @@ TEST_F(RuleLearnerTest, LearnRulesLoadsTheListingAndTurnsTheRulesOn)
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(beginLearning(run, jar(LISTING), "out.arff"));
     run.wait();
-    EXPECT_TRUE(endLearning(run));
+    EXPECT_TRUE(endLearning(run, decisionRulesEnabled));
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(decisionRulesEnabled);
 
