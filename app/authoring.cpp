@@ -1,7 +1,9 @@
 #include "app/authoring.h"
 
-#include "session/grammar_watch.h"
+#include "engine/asset_library.h"
 #include "engine/rule_statistics.h"
+#include "session/grammar_file.h"
+#include "session/grammar_watch.h"
 #include "render/texture_cache.h"
 
 #include <cstdio>
@@ -24,6 +26,7 @@ CheckOptions programCheckOptions()
     CheckOptions options;
     options.textureFolder = TEXTURE_FOLDER;
     options.imageReadable = drawableImage;
+    options.assetProblem = assetProblem;
     return options;
 }
 

@@ -17,7 +17,7 @@ void switchReloadOnSave(bool on);
 void showRuleStatistics();
 
 // The check as the program runs it: textures under textures/, read by the
-// renderer's image decoder.
+// renderer's image decoder; assets read as Model reads them.
 CheckOptions programCheckOptions();
 
 // `marrowick check GRAMMAR`. Returns the exit status: 0 no warnings, 1

@@ -13,7 +13,7 @@
 #include "export/scene_writer.h"
 #include "export/staged_files.h"
 #include "engine/rule_statistics.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "session/picture.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"

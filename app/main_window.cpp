@@ -8,7 +8,7 @@
 #include "session/view_state.h"
 #include "export/scene_writer.h"
 #include "gpu/feedback.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "render/scene.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"

@@ -13,7 +13,7 @@
 #include "engine/operations.h"
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "engine/operations.h"
 #include "engine/random.h"
 #include "export/scene_writer.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,6 +4,7 @@
 
 #include "engine/asset_reader.h"
 #include "grammar/model.h"
+#include "grammar/model_assets.h"
 
 #include <string>
 #include <vector>
@@ -25,6 +26,3 @@ uint32_t loadedAssetMesh(Symbol name);
 // Why folder + name cannot be read, or empty when it can: from the loaded
 // assets when they hold it, else by reading it now.
 std::string assetProblem(const std::string& folder, const std::string& name);
-
-// The Model actions' asset names, with where each is first written.
-std::vector<std::pair<std::string, SourcePos>> modelAssets(const Grammar& grammar);

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "engine/component_mesh.h"
+#include "grammar/model_assets.h"
 
 #include <string>
 
-constexpr const char* ASSET_FOLDER = "assets/";
-constexpr const char* NO_SUCH_ASSET = "no such file";  // the problem of a name not in the folder
 
 // Limits of what an asset may hold: a file larger than this, or more
 // vertices or triangles, is refused rather than read. Generous for a window

@@ -2,10 +2,10 @@
 // them only read the grammar.
 #include "grammar/check.h"
 
-#include "engine/asset_library.h"
 #include "grammar/attribute_sites.h"
 #include "grammar/diagnostics.h"
 #include "grammar/loader.h"
+#include "grammar/model_assets.h"
 #include "grammar/parser.h"
 #include "grammar/scanner.h"
 
@@ -19,8 +19,6 @@
 #include <memory>
 #include <set>
 #include <sstream>
-
-const CheckOptions* checkAfterLoad = nullptr;
 
 namespace {
 
@@ -298,20 +296,30 @@ private:
                      "Model needs an asset file name here: without one it does nothing");
         });
         for (const auto& [name, at] : modelAssets(grammar)) {
-            const std::string problem = assetProblem(options.assetFolder, name);
+            const std::string problem = assetProblem(name);
             if (!problem.empty())
                 warnings.push_back(assetWarning(name, options.assetFolder, problem, at));
         }
     }
 
-    bool readable(const std::string& path) const
+    static bool opens(const std::string& path)
     {
-        if (options.imageReadable)
-            return options.imageReadable(path);
         std::FILE* file = std::fopen(path.c_str(), "rb");
         if (file)
             std::fclose(file);
         return file != nullptr;
+    }
+
+    bool readable(const std::string& path) const
+    {
+        return options.imageReadable ? options.imageReadable(path) : opens(path);
+    }
+
+    std::string assetProblem(const std::string& name) const
+    {
+        if (options.assetProblem)
+            return options.assetProblem(options.assetFolder, name);
+        return opens(options.assetFolder + name) ? "" : NO_SUCH_ASSET;
     }
 
     bool isMade(const std::string& symbol) const

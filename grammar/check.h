@@ -38,6 +38,9 @@ struct CheckOptions {
     // it opens for reading. The program passes its image decoder.
     bool (*imageReadable)(const std::string& path) = nullptr;
     std::string assetFolder = "assets/";  // where Model names are looked for
+    // Why folder + name cannot be drawn, empty when it can. Null: NO_SUCH_ASSET
+    // unless it opens for reading. The program passes its asset reader.
+    std::string (*assetProblem)(const std::string& folder, const std::string& name) = nullptr;
 };
 
 // The warnings of a grammar, in file order. `strays` are the characters the
@@ -46,7 +49,8 @@ struct StrayCharacter;
 std::vector<GrammarWarning> checkGrammar(const Grammar& grammar, const CheckOptions& options,
                                          const std::vector<StrayCharacter>& strays = {});
 
-// The warning for an asset that cannot be read (engine/asset_reader.h's problem).
+// The warning for an asset that cannot be read (engine/asset_reader.h's problem,
+// NO_SUCH_ASSET for one that is not there).
 GrammarWarning assetWarning(const std::string& name, const std::string& folder, const std::string& problem,
                             SourcePos at);
 
@@ -60,6 +64,3 @@ void printWarnings(const std::string& file, const std::vector<GrammarWarning>& w
 // Returns the exit status: 0 clean, 1 warnings, 2 the file does not load.
 int checkGrammarFile(const std::string& path, const CheckOptions& options);
 
-// The check run after the listing of every successful load; null (the
-// default) runs none. The window sets it.
-extern const CheckOptions* checkAfterLoad;

@@ -1,18 +1,24 @@
-// Loading a grammar file into `loadedGrammar`, and its listing.
+// Reading grammar files, and their listing. Loading one into
+// `loadedGrammar` is the session's (session/grammar_file.h).
 #pragma once
 
+#include "base/input_file.h"
 #include "grammar/model.h"
 #include "grammar/scanner.h"
 
 #include <string>
 #include <vector>
 
-// Replace the loaded grammar by the file's; report on standard output: the
-// listing, or the failure with its place in the file, then the warnings of
-// checkAfterLoad when set (grammar/check.h). A quiet load (verbose false)
-// reports only failures: no listing, no warnings and none of the scanner's
-// notes. True when the file loaded.
-bool loadGrammar(const std::string& path, bool verbose = true);
+// The file read whole and bounded first: the scanner would end the process
+// on a read error (a folder), block on a pipe, or eat a device without end.
+// False after the lines that say why it cannot be read: "File not found."
+// for every file that cannot be opened, then the reason when it is there.
+bool readGrammarInput(const std::string& path, InputFile& input);
+
+// Parse the text of the file at path into result (empty). A failure has
+// printed the parser's own line; "Error in parsing" follows, then where the
+// file went wrong, then the word that may misspell an operation.
+bool parseGrammarText(const std::string& path, const std::string& text, Grammar& result);
 
 // Read a grammar file into `result` (empty) without installing it, printing
 // what a load prints when it fails. On success `lines` holds the file's

@@ -1,5 +1,6 @@
 #include "session/commands.h"
 
+#include "session/grammar_file.h"
 #include "engine/city.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
@@ -8,12 +9,10 @@
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
 #include "session/view_state.h"
-#include "grammar/loader.h"
 
 #include <chrono>
 #include <iostream>
 
-std::string grammarFileName;
 GenerationRecord lastGeneration;
 static KeyHandler installed[256] = {};
 

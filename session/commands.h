@@ -9,9 +9,6 @@
 constexpr int cityGridSize = 6;      // lots per side of the city of key 'c'
 constexpr float LOT_SPACING = 35.0f; // between neighbouring lot origins
 
-// Grammar file reloaded by key 'q': the grammar last loaded.
-extern std::string grammarFileName;
-
 // Run the command of a key; x and y are accepted and ignored. A key without a
 // command does nothing.
 void keyCommand(char key, int x, int y);

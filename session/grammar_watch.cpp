@@ -1,7 +1,7 @@
 #include "session/grammar_watch.h"
 
 #include "session/commands.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 
 #include <sys/stat.h>
 

@@ -19,7 +19,7 @@
 #include "session/learning_export.h"
 #include "engine/operations.h"
 #include "engine/random.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_learner.h"
 

@@ -9,7 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/operations.h"
 #include "engine/random.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 
 #include "tests/temp_file.h"
 

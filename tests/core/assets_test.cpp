@@ -207,7 +207,9 @@ TEST_F(Assets, AssetsThatCannotBeReadAreWarnedAboutOnce)
 
     // The check says the same, once each; the loaded grammar draws boxes.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(checkGrammarFile("g.grammar", CheckOptions()), 1);
+    CheckOptions options;
+    options.assetProblem = assetProblem;
+    EXPECT_EQ(checkGrammarFile("g.grammar", options), 1);
     const std::string checked = testing::internal::GetCapturedStdout();
     EXPECT_NE(checked.find(expected[0]), std::string::npos) << checked;
     EXPECT_NE(checked.find("g.grammar: 7 warnings\n"), std::string::npos) << checked;

@@ -3,7 +3,7 @@
 // the rule file, a refusal) and the previous state is kept.
 #include "session/commands.h"
 #include "base/input_file.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"
 #include "engine_fixtures.h"

@@ -1,6 +1,7 @@
 // The grammar check: every kind of warning with its place, the exit status
 // of `marrowick check`, the sample grammars clean, and warnings that follow
 // the listing of a load without changing it.
+#include "engine/asset_library.h"
 #include "engine_fixtures.h"
 
 #include <algorithm>
@@ -124,6 +125,7 @@ TEST_F(Check, SampleGrammarsAreClean)
     CheckOptions options;
     options.textureFolder = SOURCE_DIR "/textures/";
     options.assetFolder = SOURCE_DIR "/assets/";
+    options.assetProblem = assetProblem;
     int samples = 0;
     for (const auto& entry : std::filesystem::directory_iterator(SOURCE_DIR "/grammars")) {
         if (entry.path().extension() != ".grammar")

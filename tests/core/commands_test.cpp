@@ -1,7 +1,7 @@
 #include "session/commands.h"
 
 #include "session/view_state.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "engine_fixtures.h"
 
 #include <sstream>

@@ -2,7 +2,7 @@
 
 #include "engine/expression.h"
 #include "engine_fixtures.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 
 #include <string>
 #include <vector>

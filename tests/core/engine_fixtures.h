@@ -11,7 +11,7 @@
 #include "engine/rule_statistics.h"
 #include "session/view_state.h"
 #include "grammar/check.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "rules/decision_rules.h"
 #include "tests/temp_file.h"
 #include "tests/test_grammar.h"

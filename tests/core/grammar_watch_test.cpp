@@ -2,7 +2,7 @@
 // with chosen times, and the file is rewritten between them.
 #include "session/commands.h"
 #include "session/grammar_watch.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "engine_fixtures.h"
 
 #include <string>

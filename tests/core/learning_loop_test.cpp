@@ -2,7 +2,7 @@
 // buildings by a taste, learn rules from out.arff, load them back and see
 // later generations keep to the taste.
 #include "session/commands.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"
 

@@ -1,4 +1,4 @@
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 
 #include "engine_fixtures.h"
 

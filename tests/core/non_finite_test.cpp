@@ -2,7 +2,7 @@
 // infinite or NaN by a grammar (1 / 0, 0 / 0, overflow). They never crash,
 // keep the building's bounds finite, and reach out.arff only as "?".
 #include "session/commands.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "engine_fixtures.h"
 
 #include <cmath>

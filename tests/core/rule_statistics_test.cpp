@@ -3,7 +3,7 @@
 #include "session/commands.h"
 #include "engine/derivation.h"
 #include "engine/rule_statistics.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "engine_fixtures.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 #include "engine/city.h"
 #include "engine/operations.h"
 #include "engine/random.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,10 @@
 // path.
 #include "tests/fuzz/fuzz_support.h"
 
+#include "engine/asset_library.h"
 #include "engine/derivation.h"
 #include "grammar/check.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "gpu/shader_generator.h"
 #include "render/texture_image.h"
 
@@ -25,6 +26,7 @@ const CheckOptions& checkOptions()
         CheckOptions o;
         o.textureFolder = fuzzFolder() / "textures/";
         o.imageReadable = [](const std::string& path) { return decodeTextureImage(path).uploadable(); };
+        o.assetProblem = assetProblem;
         return o;
     }();
     return options;

@@ -9,7 +9,7 @@
 #include "engine/operations.h"
 #include "engine/random.h"
 #include "session/view_state.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "render/scene.h"
 
 #include "tests/gl/gl_context.h"

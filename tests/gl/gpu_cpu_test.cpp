@@ -2,7 +2,7 @@
 
 #include "engine/component_mesh.h"
 #include "engine/operations.h"
-#include "grammar/loader.h"
+#include "session/grammar_file.h"
 #include "tests/expression_cases.h"
 
 // The two paths agree on every box when the derivation is deterministic and
