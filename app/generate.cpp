@@ -1,4 +1,5 @@
 #include "app/generate.h"
+#include "base/clock.h"
 
 #include "engine/city.h"
 #include "session/commands.h"

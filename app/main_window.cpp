@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "base/clock.h"
 
 #include "app/authoring.h"
 #include "session/commands.h"

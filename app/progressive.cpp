@@ -1,6 +1,7 @@
 // "Generate Prog": one building derived step by step on the start lot, its
 // progress drawn every fifth step, less and less often on a very long one.
 #include "app/main_window.h"
+#include "base/clock.h"
 
 #include "session/commands.h"
 #include "engine/derivation.h"

@@ -1,6 +1,5 @@
 #include "engine/city.h"
 
-#include "session/commands.h"
 #include "engine/derivation.h"
 #include "engine/random.h"
 

@@ -13,6 +13,8 @@
 #include "engine/engine_state.h"
 #include "grammar/model.h"
 
+constexpr float LOT_SPACING = 35.0f;  // between neighbouring lot origins
+
 // The axiom of lot (i, j): ((i - 2) * 35, 0, (j - 2) * 35), size (20, 0, 20).
 BuildingComponent cityLot(int i, int j);
 

@@ -4,6 +4,7 @@
 // buffer, which the next pass draws. The pass count depends only on the
 // number of rules; there is no test for completion.
 #include "gpu/feedback.h"
+#include "base/clock.h"
 
 #include "engine/asset_library.h"
 #include "session/commands.h"

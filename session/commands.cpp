@@ -1,4 +1,5 @@
 #include "session/commands.h"
+#include "base/clock.h"
 
 #include "session/grammar_file.h"
 #include "engine/city.h"
@@ -10,7 +11,6 @@
 #include "engine/rule_statistics.h"
 #include "session/view_state.h"
 
-#include <chrono>
 #include <iostream>
 
 GenerationRecord lastGeneration;
@@ -19,13 +19,6 @@ static KeyHandler installed[256] = {};
 void installKeyHandler(char key, KeyHandler handler)
 {
     installed[static_cast<unsigned char>(key)] = handler;
-}
-
-unsigned tickCount()
-{
-    using namespace std::chrono;
-    return static_cast<unsigned>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 void beginGeneration(GenerationKind kind, bool onProcessor, long lots)

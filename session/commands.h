@@ -7,7 +7,6 @@
 #include <string>
 
 constexpr int cityGridSize = 6;      // lots per side of the city of key 'c'
-constexpr float LOT_SPACING = 35.0f; // between neighbouring lot origins
 
 // Run the command of a key; x and y are accepted and ignored. A key without a
 // command does nothing.
@@ -49,5 +48,3 @@ void regenerate();
 // Keys '8' and '9': 50 runs of key ' ' or 's', then the two average lines.
 void benchmarkKey(char key);
 
-// Millisecond tick counter for the timing lines (monotonic).
-unsigned tickCount();

@@ -1,4 +1,5 @@
 #include "session/gallery.h"
+#include "base/clock.h"
 
 #include "engine/city.h"
 #include "session/commands.h"

@@ -13,5 +13,5 @@ void setReloadOnSave(bool on);
 bool reloadOnSave();
 
 // Look at the file if the interval has passed since the last look (nowMs
-// from tickCount()). True when the grammar was loaded again.
+// from tickCount(), base/clock.h). True when the grammar was loaded again.
 bool pollGrammarFile(unsigned nowMs);

@@ -15,6 +15,7 @@
 // gets its time per frame, then the ratio and whether the last frames of the
 // two read back the same pixels. --shot saves the last buffered frame; --hold
 // keeps the window up afterwards so that a screenshot of the screen can be taken.
+#include "engine/city.h"
 #include "session/commands.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"
