@@ -12,17 +12,6 @@
 #include <string>
 #include <vector>
 
-// A point of the component's frame in the world: Rz * Ry * Rx * (position + p).
-// Turns by whole multiples of 90 degrees are exact.
-struct ComponentFrame {
-    double matrix[3][3];  // Rz * Ry * Rx
-    double origin[3];     // the component's position
-
-    explicit ComponentFrame(const BuildingComponent& component);
-    void toWorld(const float local[3], float world[3]) const;
-    void turn(const float direction[3], float world[3]) const;  // rotation alone
-};
-
 // Faces of the components of one symbol that share one texture image and
 // sidedness. Every face is a quad of 4 vertices; it is drawn as the
 // triangles (0, 1, 2) and (0, 2, 3). Only faces of which both triangles have

@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/box_geometry.h"
+#include "engine/component_frame.h"
 #include "engine/buildings_digest.h"
 #include "engine/mesh_geometry.h"
 #include "render/component_passes.h"
@@ -82,8 +83,8 @@ int hiddenSearchThreads = 0;  // 0: the machine's
 
 // ---- Building the records and the buffer ----
 
-// The box's corners under Rz * Ry * Rx, and the box around them, computed in
-// double and widened for GL's single precision. A component with a value that
+// The box's corners where the export puts them (ComponentFrame), and the box
+// around them, widened for GL's single precision. A component with a value that
 // is not finite can be anywhere: its bounds are NaN. A component with a mesh
 // is placed by the box around its fitted mesh, and hides nothing behind it:
 // a mesh need not cover its box.
@@ -113,26 +114,16 @@ BoxPlacement placeBox(const BuildingComponent& c, const ComponentMesh* mesh)
         std::fill(placement.box, placement.box + 6, NAN);
         return placement;
     }
-    const double toRadians = 3.14159265358979323846 / 180;
-    double sine[3], cosine[3];
-    for (int k = 0; k < 3; ++k) {
-        sine[k] = std::sin(c.rotation[k] * toRadians);
-        cosine[k] = std::cos(c.rotation[k] * toRadians);
-    }
+    const ComponentFrame frame(c);
     double least[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, most[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     double reach = 1;
     for (int corner = 0; corner < 8; ++corner) {
-        double p[3];
+        double local[3], world[3];
         for (int k = 0; k < 3; ++k) {
-            p[k] = double(c.position[k]) + ((corner >> k) & 1 ? high[k] : low[k]);
-            reach = std::fmax(reach, std::fabs(p[k]));
+            local[k] = (corner >> k) & 1 ? high[k] : low[k];
+            reach = std::fmax(reach, std::fabs(double(c.position[k]) + local[k]));
         }
-        const double y1 = cosine[0] * p[1] - sine[0] * p[2];  // about x
-        const double z1 = sine[0] * p[1] + cosine[0] * p[2];
-        const double x2 = cosine[1] * p[0] + sine[1] * z1;    // about y
-        const double z2 = -sine[1] * p[0] + cosine[1] * z1;
-        const double world[3] = {cosine[2] * x2 - sine[2] * y1,  // about z
-                                 sine[2] * x2 + cosine[2] * y1, z2};
+        frame.toWorld(local, world);
         for (int k = 0; k < 3; ++k) {
             placement.corners[corner][k] = float(world[k]);
             least[k] = std::fmin(least[k], world[k]);

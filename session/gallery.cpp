@@ -2,6 +2,7 @@
 #include "base/clock.h"
 
 #include "engine/city.h"
+#include "engine/component_frame.h"
 #include "session/commands.h"
 #include "engine/engine_state.h"
 #include "session/learning_export.h"
@@ -74,24 +75,9 @@ bool toggleLiked(long index)
     return true;
 }
 
-// Whole quarter turns are exact, so that boxes of axis-aligned faces stay
-// exactly where they are.
-static void sinCos(float degrees, double& s, double& c)
-{
-    const double quarters = degrees / 90.0;
-    if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e6) {
-        static const double SIN[4] = {0, 1, 0, -1}, COS[4] = {1, 0, -1, 0};
-        const int q = static_cast<int>(std::fmod(std::fmod(quarters, 4.0) + 4.0, 4.0));
-        s = SIN[q];
-        c = COS[q];
-        return;
-    }
-    const double radians = degrees * 3.14159265358979323846 / 180.0;
-    s = std::sin(radians);
-    c = std::cos(radians);
-}
-
-// Each corner of each box: Rz * Ry * Rx * (position + corner).
+// Each corner of each box where the export and the renderer put it: whole
+// quarter turns exact, so that boxes of axis-aligned faces stay exactly
+// where they are.
 WorldBox worldBox(const Building& building)
 {
     WorldBox box = {0, 0, 0, 0, 0, 0};
@@ -99,21 +85,15 @@ WorldBox worldBox(const Building& building)
     for (const BuildingComponent& c : building.components) {
         if (!isFinite(c))
             continue;
-        double sx, cx, sy, cy, sz, cz;
-        sinCos(c.rotation[0], sx, cx);
-        sinCos(c.rotation[1], sy, cy);
-        sinCos(c.rotation[2], sz, cz);
+        const ComponentFrame frame(c);
         for (int corner = 0; corner < 8; ++corner) {
-            double p[3];
+            float local[3], world[3];
             for (int k = 0; k < 3; ++k)
-                p[k] = double(c.position[k]) + ((corner >> k) & 1 ? c.size[k] : 0.0f);
-            const double x1 = p[0], y1 = cx * p[1] - sx * p[2], z1 = sx * p[1] + cx * p[2];  // Rx
-            const double x2 = cy * x1 + sy * z1, y2 = y1, z2 = -sy * x1 + cy * z1;           // Ry
-            const double world[3] = {cz * x2 - sz * y2, sz * x2 + cz * y2, z2};               // Rz
+                local[k] = (corner >> k) & 1 ? c.size[k] : 0.0f;
+            frame.toWorld(local, world);
             for (int k = 0; k < 3; ++k) {
-                const float v = static_cast<float>(world[k]);
-                box[k] = first ? v : std::min(box[k], v);
-                box[k + 3] = first ? v : std::max(box[k + 3], v);
+                box[k] = first ? world[k] : std::min(box[k], world[k]);
+                box[k + 3] = first ? world[k] : std::max(box[k + 3], world[k]);
             }
             first = false;
         }

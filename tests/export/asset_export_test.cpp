@@ -3,6 +3,7 @@
 // Both put the mesh where the window draws it.
 #include "engine/component_mesh.h"
 #include "engine/mesh_geometry.h"
+#include "engine/component_frame.h"
 #include "export/mesh.h"
 #include "export/scene_writer.h"
 
