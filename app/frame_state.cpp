@@ -1,6 +1,7 @@
 #include "app/frame_state.h"
 
-#include "engine/buildings_digest.h"
+#include "engine/digest.h"
+#include "engine/engine_state.h"
 #include "session/gallery.h"
 #include "session/view_state.h"
 #include "render/scene.h"
@@ -18,7 +19,7 @@ bool FrameState::operator==(const FrameState& other) const
 FrameState currentFrameState()
 {
     FrameState state;
-    state.buildings = digestBuildings();
+    state.buildings = buildingsDigest(buildings);
     state.viewRotX = viewRotX;
     state.viewRotY = viewRotY;
     state.viewZoom = viewZoom;

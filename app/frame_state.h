@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct FrameState {
-    std::uint64_t buildings = 0;  // digestBuildings()
+    std::uint64_t buildings = 0;  // buildingsDigest(buildings)
     float viewRotX = 0, viewRotY = 0, viewZoom = 0;
     float frameCentre[3] = {0, 0, 0}, frameScale = 1, frameTilt = 0;
     std::uint64_t likedMarks = 0;  // which gallery buildings are liked

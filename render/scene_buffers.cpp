@@ -3,7 +3,7 @@
 #include "engine/engine_state.h"
 #include "engine/box_geometry.h"
 #include "engine/component_frame.h"
-#include "engine/buildings_digest.h"
+#include "engine/digest.h"
 #include "engine/mesh_geometry.h"
 #include "render/component_passes.h"
 #include "render/draw_plan.h"
@@ -277,7 +277,7 @@ bool fillBuffer(size_t vertices)
 
 void refresh()
 {
-    const std::uint64_t fingerprint = digestBuildings();
+    const std::uint64_t fingerprint = buildingsDigest(buildings);
     if (cache.built && fingerprint == cache.fingerprint)
         return;
     cache.fingerprint = fingerprint;

@@ -1,5 +1,7 @@
 // The digest that shards, cluster runs and the pinned derivations are
-// compared by: a change to any one field of any component gives another.
+// compared by, and the one the window takes every frame: a change to any one
+// field of any component gives another (the frame's: any field a picture
+// shows).
 #include "engine/digest.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +27,22 @@ BuildingComponent plain()
 struct Change {
     std::string what;
     std::function<void(BuildingComponent&)> apply;
+    bool shown = true;  // in a picture: not names and learning slots
 };
 
 std::vector<Change> everyFieldChanged()
 {
     std::vector<Change> changes = {
-        {"symbol", [](BuildingComponent& c) { c.symbol = "wall"; }},
-        {"textured symbol", [](BuildingComponent& c) { c.texturedSymbol = "roof"; }},
-        {"textured symbol empty", [](BuildingComponent& c) { c.texturedSymbol = ""; }},
+        {"symbol", [](BuildingComponent& c) { c.symbol = "wall"; }, false},
+        {"textured symbol", [](BuildingComponent& c) { c.texturedSymbol = "roof"; }, false},
+        {"textured symbol empty", [](BuildingComponent& c) { c.texturedSymbol = ""; }, false},
         {"texture", [](BuildingComponent& c) { c.texture = "brick.bmq"; }},
         {"texture empty", [](BuildingComponent& c) { c.texture = ""; }},
         // The same letters, split otherwise between symbol and textured symbol.
-        {"boundary of two names", [](BuildingComponent& c) { c.symbol = "terminalw", c.texturedSymbol = "all"; }},
+        {"boundary of two names", [](BuildingComponent& c) { c.symbol = "terminalw", c.texturedSymbol = "all"; },
+         false},
         {"span texture", [](BuildingComponent& c) { c.spanTexture = !c.spanTexture; }},
-        {"no slots", [](BuildingComponent& c) { c.attributes = AttributeSlots(); }},
+        {"no slots", [](BuildingComponent& c) { c.attributes = AttributeSlots(); }, false},
         {"a gable roof", [](BuildingComponent& c) { c.shape = SHAPE_GABLE_ROOF; }},
         {"a hip roof", [](BuildingComponent& c) { c.shape = SHAPE_HIP_ROOF; }},
     };
@@ -55,7 +59,7 @@ std::vector<Change> everyFieldChanged()
             changes.push_back({what + " plus 1", [field = field, k](BuildingComponent& c) { (c.*field)[k] += 1; }});
         }
     for (int k = 0; k < ATTRIBUTE_SLOTS; ++k)
-        changes.push_back({"slot " + std::to_string(k), [k](BuildingComponent& c) { c.attributes[k] = 2.5f; }});
+        changes.push_back({"slot " + std::to_string(k), [k](BuildingComponent& c) { c.attributes[k] = 2.5f; }, false});
     return changes;
 }
 
@@ -76,6 +80,32 @@ TEST(ComponentDigest, EveryFieldOfEveryComponentCounts)
         EXPECT_TRUE(added) << change.what << " gives the digest of " << entry->second;
     }
     EXPECT_EQ(seen.size(), everyFieldChanged().size() + 1);
+}
+
+// The same changes in a building among others: the frame's digest tells
+// every change a picture shows from the others (a roof for a box of the same
+// size included), and from the buildings unchanged.
+TEST(BuildingsDigest, EveryFieldAPictureShowsCounts)
+{
+    auto scene = [](const std::vector<BuildingComponent>& second) {
+        return std::vector<Building>{Building({plain()}), Building(second)};
+    };
+    std::map<uint64_t, std::string> seen;
+    seen[buildingsDigest(scene({plain(), plain()}))] = "unchanged";
+    std::size_t shown = 0;
+    for (const Change& change : everyFieldChanged()) {
+        std::vector<BuildingComponent> list{plain(), plain()};
+        change.apply(list[1]);
+        const uint64_t digest = buildingsDigest(scene(list));
+        if (!change.shown)
+            continue;
+        ++shown;
+        const auto [entry, added] = seen.emplace(digest, change.what);
+        EXPECT_TRUE(added) << change.what << " gives the digest of " << entry->second;
+    }
+    EXPECT_EQ(seen.size(), shown + 1);
+    EXPECT_NE(buildingsDigest(scene({plain()})), buildingsDigest(scene({plain(), plain()})));
+    EXPECT_NE(buildingsDigest({}), buildingsDigest({Building({})}));
 }
 
 TEST(ComponentDigest, OrderAndChainingCount)
