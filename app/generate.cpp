@@ -7,7 +7,6 @@
 #include "engine/digest.h"
 #include "engine/engine_state.h"
 #include "engine/lot_carry.h"
-#include "engine/operations.h"
 #include "session/progress.h"
 #include "engine/random.h"
 #include "export/images.h"
@@ -21,8 +20,8 @@
 #include "rules/rule_learner.h"
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -56,7 +55,7 @@ public:
     void run(Made made)
     {
         if (!options.city) {
-            Building building(derive(loadedGrammar, makeLot(0, 0, 0)));
+            Building building(derive(loadedGrammar, makeLot(0, 0, 0, learningEnabled)));
             made(building);
             return;
         }
@@ -115,8 +114,7 @@ int savePicture(const PictureOptions& options)
 // Each lot goes to the writer as soon as it is derived and is then dropped.
 int runGenerate(const GenerateOptions& options)
 {
-    seedRandom(options.seed.given ? options.seed.value : static_cast<unsigned>(std::time(nullptr)));
-    fillOperationTable();
+    startEngine(options.seed.given ? std::optional<unsigned>(options.seed.value) : std::nullopt);
     if (!loadGrammar(options.grammar, false))
         return FAILED;
     // A shard starts where the lots before it would have left the variables

@@ -6,17 +6,15 @@
 
 #include "session/console.h"
 #include "session/gallery.h"
-#include "engine/operations.h"
-#include "engine/random.h"
+#include "engine/engine_state.h"
 
-#include <ctime>
+#include <optional>
 
 namespace {
 
 int runWindow(WindowOptions& options)
 {
-    seedRandom(options.seed.given ? options.seed.value : static_cast<unsigned>(std::time(nullptr)));
-    fillOperationTable();
+    startEngine(options.seed.given ? std::optional<unsigned>(options.seed.value) : std::nullopt);
     installAuthoringTools();
     gallery.width = options.galleryWidth;
     gallery.height = options.galleryHeight;

@@ -21,7 +21,7 @@
 long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
 {
     beginGeneration(BUILDING_GENERATION);
-    BuildingComponent axiom = makeLot(0, 0, 0);
+    BuildingComponent axiom = makeLot(0, 0, 0, learningEnabled);
     buildings.clear();
     std::vector<BuildingComponent> final;
     std::vector<BuildingComponent> active{axiom};

@@ -25,7 +25,6 @@ bool load(benchmark::State& state, const std::string& name)
 {
     {
         QuietStdout quiet;
-        fillOperationTable();
         loadGrammar("grammars/" + name + ".grammar");
     }
     if (loadedGrammar.ruleCount == 0)

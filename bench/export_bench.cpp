@@ -25,7 +25,6 @@ void BM_WriteCityGlb(benchmark::State& state)
 {
     {
         QuietStdout quiet;
-        fillOperationTable();
         loadGrammar("grammars/townhouse.grammar");
     }
     if (loadedGrammar.ruleCount == 0) {

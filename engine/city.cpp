@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-BuildingComponent cityLot(int i, int j)
+BuildingComponent cityLot(int i, int j, bool withSlots)
 {
-    return makeLot((i - 2) * LOT_SPACING, 0, (j - 2) * LOT_SPACING);
+    return makeLot((i - 2) * LOT_SPACING, 0, (j - 2) * LOT_SPACING, withSlots);
 }
 
 // Three draws of 15 bits cover the 32 bits of a seed.
@@ -41,20 +41,25 @@ unsigned lotSeed(unsigned citySeed, int i, int j)
     return static_cast<unsigned>(h >> 32) ^ static_cast<unsigned>(h);
 }
 
+CityDerivation::CityDerivation(const Grammar& grammar, unsigned citySeed, DerivationState& state)
+    : state(state), derivation(grammar, state), citySeed(citySeed), savedGenerator(state.random.current())
+{
+}
+
 CityDerivation::CityDerivation(const Grammar& grammar, unsigned citySeed)
-    : derivation(grammar), citySeed(citySeed), savedGenerator(currentSeed())
+    : CityDerivation(grammar, citySeed, defaultDerivationState())
 {
 }
 
 CityDerivation::~CityDerivation()
 {
-    seedRandom(savedGenerator);
+    state.random.seed(savedGenerator);
 }
 
 Building CityDerivation::lot(int i, int j)
 {
-    seedRandom(lotSeed(citySeed, i, j));
-    Building building(derivation.run(cityLot(i, j)));
+    state.random.seed(lotSeed(citySeed, i, j));
+    Building building(derivation.run(cityLot(i, j, state.learningEnabled)));
     building.lot[0] = i;
     building.lot[1] = j;
     return building;

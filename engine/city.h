@@ -15,8 +15,9 @@
 
 constexpr float LOT_SPACING = 35.0f;  // between neighbouring lot origins
 
-// The axiom of lot (i, j): ((i - 2) * 35, 0, (j - 2) * 35), size (20, 0, 20).
-BuildingComponent cityLot(int i, int j);
+// The axiom of lot (i, j): ((i - 2) * 35, 0, (j - 2) * 35), size (20, 0, 20),
+// with learning slots when withSlots.
+BuildingComponent cityLot(int i, int j, bool withSlots);
 
 struct CityGrid {
     int width;   // lots along x (index i)
@@ -35,12 +36,14 @@ unsigned drawCitySeed();
 // get unrelated streams.
 unsigned lotSeed(unsigned citySeed, int i, int j);
 
-// Derives lots of one city. Every lot starts from the generator seeded with
-// lotSeed; the scope variables and the scope stack are shared, so what one
-// lot assigns or leaves on the stack is there for the lots made after it.
-// The generator is given back as it was when the city began.
+// Derives lots of one city with one state (without one, the default state).
+// Every lot starts from the state's generator seeded with lotSeed; the scope
+// variables and the scope stack are shared, so what one lot assigns or
+// leaves on the stack is there for the lots made after it. The generator is
+// given back as it was when the city began.
 class CityDerivation {
 public:
+    CityDerivation(const Grammar& grammar, unsigned citySeed, DerivationState& state);
     CityDerivation(const Grammar& grammar, unsigned citySeed);
     ~CityDerivation();
     CityDerivation(const CityDerivation&) = delete;
@@ -50,6 +53,7 @@ public:
     Building lot(int i, int j);
 
 private:
+    DerivationState& state;
     Derivation derivation;
     unsigned citySeed;
     unsigned savedGenerator;

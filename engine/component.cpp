@@ -1,38 +1,31 @@
 #include "engine/component.h"
 
-#include "engine/engine_state.h"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-// Every component made while learning is on starts with this one block of
-// missing values, which is never freed.
-AttributeSlots::Block* AttributeSlots::missingBlock()
-{
-    static Block missing = [] {
-        Block b;
-        b.sharers = 1;
-        std::fill(b.values, b.values + ATTRIBUTE_SLOTS, MISSING_ATTRIBUTE);
-        return b;
-    }();
-    return &missing;
-}
+// Every component made with slots starts with this one block of missing
+// values, never written and never freed.
+AttributeSlots::Block AttributeSlots::missingBlock = [] {
+    Block b{};
+    for (float& value : b.values)
+        value = MISSING_ATTRIBUTE;
+    return b;
+}();
 
 AttributeSlots::AttributeSlots(bool withSlots)
 {
-    if (withSlots) {
-        block = missingBlock();
-        share();
-    }
+    if (withSlots)
+        block = &missingBlock;
 }
 
 float& AttributeSlots::operator[](int index)
 {
-    if (block->sharers > 1) {
+    if (block == &missingBlock || block->sharers > 1) {
         Block* own = new Block(*block);
         own->sharers = 1;
-        --block->sharers;
+        if (block != &missingBlock)
+            --block->sharers;
         block = own;
     }
     return block->values[index];
@@ -41,11 +34,6 @@ float& AttributeSlots::operator[](int index)
 bool AttributeSlots::missing(int index) const
 {
     return SlotValues(*this).missing(index);
-}
-
-BuildingComponent::BuildingComponent()
-    : attributes(learningEnabled)
-{
 }
 
 bool isFinite(const BuildingComponent& c)
@@ -57,9 +45,9 @@ bool isFinite(const BuildingComponent& c)
     return true;
 }
 
-BuildingComponent makeLot(float x, float y, float z)
+BuildingComponent makeLot(float x, float y, float z, bool withSlots)
 {
-    BuildingComponent lot;
+    BuildingComponent lot(withSlots);
     lot.symbol = "lot";
     lot.position[0] = x;
     lot.position[1] = y;

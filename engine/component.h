@@ -21,7 +21,10 @@ constexpr const char* TEXTURE_FOLDER = "textures/";
 // off) or ATTRIBUTE_SLOTS of them. Copies share one block of values until
 // one of them records a draw, so that the derivation, which copies a
 // component for every successor, copies a pointer where no draw was made.
-// Components stay on one thread: the count of sharers is not atomic.
+// Slots where nothing was drawn share one block that is never counted or
+// freed, so components made on several threads may share it; the count of a
+// block that holds a draw is not atomic: its sharers stay on one thread
+// (the lot that made them) until it is done.
 class AttributeSlots {
 public:
     AttributeSlots() = default;
@@ -65,15 +68,15 @@ private:
         int sharers;
         float values[ATTRIBUTE_SLOTS];
     };
-    static Block* missingBlock();
+    static Block missingBlock;  // every value MISSING_ATTRIBUTE; its sharers are not counted
     void share()
     {
-        if (block)
+        if (block && block != &missingBlock)
             ++block->sharers;
     }
     void release()
     {
-        if (block && --block->sharers == 0)
+        if (block && block != &missingBlock && --block->sharers == 0)
             delete block;
         block = nullptr;
     }
@@ -106,8 +109,9 @@ struct BuildingComponent {
     int splitIndex = 0;        // Scope.index: its place among the parts of the split that made it
     int splitCount = 1;        // Scope.count: how many parts that split made; 1 before any split
 
-    // Slots are made when learningEnabled is set at the moment of construction.
-    BuildingComponent();
+    // With learning slots, or none (as components made while learning is off).
+    BuildingComponent() = default;
+    explicit BuildingComponent(bool withSlots) : attributes(withSlots) {}
 };
 
 // True when position, size, rotation and the far corner (position + size)
@@ -116,7 +120,11 @@ struct BuildingComponent {
 // leave it out.
 bool isFinite(const BuildingComponent& component);
 
-// The axiom of a derivation: symbol "lot", size (20, 0, 20) at the given position.
+// The axiom of a derivation: symbol "lot", size (20, 0, 20) at the given
+// position, with learning slots when withSlots (the deriving state's
+// learningEnabled).
+BuildingComponent makeLot(float x, float y, float z, bool withSlots);
+// With slots while the default state's learning is on (engine/engine_state.h).
 BuildingComponent makeLot(float x, float y, float z);
 
 struct Building {

@@ -9,32 +9,35 @@
 
 #include <iostream>
 
-// Rewrites counted in the derivation under way; reset when it ends, so that
-// a caller driving deriveStep until the work stack is empty gets the same
-// bound as derive().
-static long rewrites = 0;
-
-// The one-line notes of a derivation that ran into a guard, printed when it ends.
-static void finishDerivation()
+// A derivation's rewrites are counted in its state and reset when it ends,
+// so that a caller driving deriveStep until the work stack is empty gets the
+// same bound as derive().
+void Derivation::finish()
 {
-    rewrites = 0;
-    if (const int hits = takeRedrawLimitHits())
-        std::cout << "Decision rules rejected every redraw at " << hits
-                  << " draws: the last values were kept\n";
-    if (const int hits = takeSearchLimitHits())
-        std::cout << "Decision rules could not decide within " << DECISION_SEARCH_STEPS << " steps at " << hits
-                  << " draws: those draws were kept\n";
-    const OperationFaults faults = takeOperationFaults();
+    state.rewrites = 0;
+    std::ostream& out = state.notes ? *state.notes : std::cout;
+    if (const int hits = state.redrawLimitHits)
+        out << "Decision rules rejected every redraw at " << hits << " draws: the last values were kept\n";
+    if (const int hits = state.searchLimitHits)
+        out << "Decision rules could not decide within " << DECISION_SEARCH_STEPS << " steps at " << hits
+            << " draws: those draws were kept\n";
+    state.redrawLimitHits = 0;
+    state.searchLimitHits = 0;
+    const OperationFaults faults = state.faults;
+    state.faults = OperationFaults();
     if (faults.emptyPops)
-        std::cout << "Pop without a matching push ignored " << faults.emptyPops << " times\n";
+        out << "Pop without a matching push ignored " << faults.emptyPops << " times\n";
     if (faults.droppedPushes)
-        std::cout << "Push ignored " << faults.droppedPushes << " times: the scope stack holds "
-                  << derivationLimits.scopeStack << " entries\n";
+        out << "Push ignored " << faults.droppedPushes << " times: the scope stack holds " << state.limits.scopeStack
+            << " entries\n";
 }
 
-Derivation::Derivation(const Grammar& grammar) : grammar(grammar), index(grammar)
+Derivation::Derivation(const Grammar& grammar) : Derivation(grammar, defaultDerivationState()) {}
+
+Derivation::Derivation(const Grammar& grammar, DerivationState& state)
+    : grammar(grammar), state(state), index(grammar)
 {
-    splitPlaceInScope = !assignsSplitPlace(grammar);
+    state.splitPlaceInScope = !assignsSplitPlace(grammar);
     const int ruleCount = grammar.ruleCount < MAX_RULES ? grammar.ruleCount : MAX_RULES;
     firstNames.assign(static_cast<std::size_t>(ruleCount) * MAX_ALTERNATIVES, 0);
     for (int r = 0; r < ruleCount; ++r) {
@@ -62,8 +65,9 @@ int Derivation::applyRule(int r, BuildingComponent& comp, std::vector<BuildingCo
     if (set.lists[0].probability >= 0.0001) {
         // A stochastic rule: r in [0, 1] against the cumulative probabilities;
         // r at or above the last one chooses nothing.
-        const float draw = drawAtSite(set.attributeIndex, [] {
-            return static_cast<float>(nextRandom()) / static_cast<float>(RANDOM_MAX);
+        RandomGenerator& random = state.random;
+        const float draw = drawAtSite(state, set.attributeIndex, [&random] {
+            return static_cast<float>(random.next()) / static_cast<float>(RANDOM_MAX);
         });
         chosen = -1;
         for (int k = 0; k < listCount; ++k) {
@@ -79,7 +83,7 @@ int Derivation::applyRule(int r, BuildingComponent& comp, std::vector<BuildingCo
     const ActionNames* listNames = names.data() + firstNames[r * MAX_ALTERNATIVES + chosen];
     const int actionCount = list.actionCount < MAX_ACTIONS ? list.actionCount : MAX_ACTIONS;
     for (int a = 0; a < actionCount; ++a)
-        applyAction(list.actions[a], listNames[a], comp, active);
+        applyAction(state, list.actions[a], listNames[a], comp, active);
     return chosen;
 }
 
@@ -87,12 +91,12 @@ void Derivation::step(std::vector<BuildingComponent>& active, std::vector<Buildi
 {
     if (active.empty())
         return;
-    RuleStatistics* const statistics = ruleStatistics;
+    RuleStatistics* const statistics = state.statistics;
     const int maker = statistics ? statistics->takeMaker(active.size()) : -1;
     BuildingComponent comp = std::move(active.back());
     active.pop_back();
-    currentComponent = &comp;
-    publishScope(comp);
+    state.currentComponent = &comp;
+    publishScope(state, comp);
     bool matched = false;
     // Every matching rule applies, in file order, each to comp as the rules
     // before it left it. A Pop may change comp.symbol: the rules after one
@@ -101,7 +105,7 @@ void Derivation::step(std::vector<BuildingComponent>& active, std::vector<Buildi
     RuleIndex::Rules rules = index.rulesOf(symbol);
     for (int r = rules.after(-1); r >= 0; r = rules.after(r)) {
         const GrammarRule& rule = grammar.rules[r];
-        if (rule.requirement.count != 0 && !(evaluate(rule.requirement) > 0.0f))
+        if (rule.requirement.count != 0 && !(evaluate(state, rule.requirement) > 0.0f))
             continue;
         const size_t before = active.size();
         const int chosen = applyRule(r, comp, active);
@@ -113,25 +117,25 @@ void Derivation::step(std::vector<BuildingComponent>& active, std::vector<Buildi
             rules = index.rulesOf(symbol);
         }
     }
-    currentComponent = nullptr;
+    state.currentComponent = nullptr;
     if (!matched) {
         if (statistics)
             statistics->noteFinished(maker, comp.symbol);
         final.push_back(std::move(comp));
     }
 
-    ++rewrites;
-    if (rewrites >= derivationLimits.rewrites && !active.empty()) {
-        std::cout << "Derivation stopped after " << rewrites
-                  << " rewrites: the grammar does not terminate\n";
+    const long rewrites = ++state.rewrites;
+    if (rewrites >= state.limits.rewrites && !active.empty()) {
+        (state.notes ? *state.notes : std::cout)
+            << "Derivation stopped after " << rewrites << " rewrites: the grammar does not terminate\n";
         active.clear();
-    } else if (active.size() + final.size() >= derivationLimits.components && !active.empty()) {
-        std::cout << "Derivation stopped at " << active.size() + final.size()
-                  << " components: the grammar does not terminate\n";
+    } else if (active.size() + final.size() >= state.limits.components && !active.empty()) {
+        (state.notes ? *state.notes : std::cout) << "Derivation stopped at " << active.size() + final.size()
+                                                 << " components: the grammar does not terminate\n";
         active.clear();
     }
     if (active.empty())
-        finishDerivation();
+        finish();
 }
 
 std::vector<BuildingComponent> Derivation::run(const BuildingComponent& axiom)
@@ -141,7 +145,7 @@ std::vector<BuildingComponent> Derivation::run(const BuildingComponent& axiom)
     active.reserve(64);
     final.reserve(512);
     active.push_back(axiom);
-    rewrites = 0;
+    state.rewrites = 0;
     while (!active.empty())
         step(active, final);
     return final;

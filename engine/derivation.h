@@ -2,22 +2,25 @@
 #pragma once
 
 #include "engine/component.h"
+#include "engine/derivation_state.h"
 #include "engine/engine_state.h"
 #include "engine/rule_index.h"
 #include "grammar/model.h"
 
 #include <vector>
 
-// Derivations with one grammar, its rules indexed and the names its actions
-// write interned once: for many lots, or for stepping one derivation. The
-// grammar must outlive it, unchanged.
+// Derivations with one grammar and one state, the grammar's rules indexed
+// and the names its actions write interned once: for many lots, or for
+// stepping one derivation. The grammar and the state must outlive it, the
+// grammar unchanged. Without a state, with the default one.
 class Derivation {
 public:
+    Derivation(const Grammar& grammar, DerivationState& state);
     explicit Derivation(const Grammar& grammar);
 
     // Derive the axiom; returns the finished components. A derivation that
-    // reaches a limit of derivationLimits (engine/operations.h) stops with
-    // one line on standard output and keeps what was finished.
+    // reaches a limit of the state's (engine/derivation_state.h) stops with
+    // one line to the state's notes and keeps what was finished.
     std::vector<BuildingComponent> run(const BuildingComponent& axiom);
 
     // One rewrite step: pop the top of active, apply every matching rule or
@@ -30,7 +33,11 @@ private:
     // chose none.
     int applyRule(int r, BuildingComponent& comp, std::vector<BuildingComponent>& active);
 
+    // The one-line notes of a derivation that ran into a guard, when it ends.
+    void finish();
+
     const Grammar& grammar;
+    DerivationState& state;
     RuleIndex index;
     std::vector<ActionNames> names;  // of every action, rule by rule, alternative by alternative
     std::vector<int> firstNames;     // names[firstNames[r * MAX_ALTERNATIVES + k]]: alternative k of rule r

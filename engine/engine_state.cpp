@@ -1,23 +1,67 @@
 #include "engine/engine_state.h"
 
+#include "engine/operations.h"
+#include "engine/rule_statistics.h"
+#include "rules/decision_rules.h"
+
+#include <ctime>
 #include <string_view>
 
-ScopeTable ScopeVariables;
+namespace {
+
+DerivationState startState()
+{
+    DerivationState state;
+    state.decisionRules = &decisionRules;
+    return state;
+}
+
+DerivationState processState = startState();
+
+}  // namespace
+
+// Bound to the parts of processState: references to an object of static
+// storage are constant, so they are good before any constructor runs.
+ScopeTable& ScopeVariables = processState.variables;
+BuildingComponent*& currentComponent = processState.currentComponent;
+std::vector<BuildingComponent>& scopeStack = processState.scopeStack;
+bool& learningEnabled = processState.learningEnabled;
+bool& decisionRulesEnabled = processState.decisionRulesEnabled;
+bool& splitPlaceInScope = processState.splitPlaceInScope;
+DerivationLimits& derivationLimits = processState.limits;
+RuleStatistics*& ruleStatistics = processState.statistics;
+
 std::vector<Building> buildings;
-BuildingComponent* currentComponent = nullptr;
-std::vector<BuildingComponent> scopeStack;
-OperationHandler operationTable[OPERATION_COUNT] = {};
-bool learningEnabled = true;
-bool decisionRulesEnabled = false;
+
+DerivationState& defaultDerivationState()
+{
+    return processState;
+}
+
+BuildingComponent makeLot(float x, float y, float z)
+{
+    return makeLot(x, y, z, processState.learningEnabled);
+}
+
+void startEngine(std::optional<unsigned> seed)
+{
+    processState = startState();
+    processState.random.seed(seed ? *seed : static_cast<unsigned>(std::time(nullptr)));
+}
+
+float& scopeValue(DerivationState& state, const char* name)
+{
+    return state.variables[std::string_view(name)];
+}
 
 float& scopeValue(const char* name)
 {
-    return ScopeVariables[std::string_view(name)];
+    return scopeValue(processState, name);
 }
 
-void publishScope(const BuildingComponent& c)
+void publishScope(DerivationState& state, const BuildingComponent& c)
 {
-    ScopeTable& s = ScopeVariables;
+    ScopeTable& s = state.variables;
     s[ScopeTable::SX] = c.size[0];
     s[ScopeTable::SY] = c.size[1];
     s[ScopeTable::SZ] = c.size[2];
@@ -27,13 +71,11 @@ void publishScope(const BuildingComponent& c)
     s[ScopeTable::PX] = c.position[0];
     s[ScopeTable::PY] = c.position[1];
     s[ScopeTable::PZ] = c.position[2];
-    if (splitPlaceInScope) {
+    if (state.splitPlaceInScope) {
         s[ScopeTable::INDEX] = static_cast<float>(c.splitIndex);
         s[ScopeTable::COUNT] = static_cast<float>(c.splitCount);
     }
 }
-
-bool splitPlaceInScope = true;
 
 bool assignsSplitPlace(const Grammar& grammar)
 {

@@ -6,82 +6,55 @@
 
 #include <cmath>
 
-static int redrawLimitHits = 0;
-
 int takeRedrawLimitHits()
 {
-    const int hits = redrawLimitHits;
-    redrawLimitHits = 0;
+    DerivationState& state = defaultDerivationState();
+    const int hits = state.redrawLimitHits;
+    state.redrawLimitHits = 0;
     return hits;
 }
 
-void noteRedrawLimitHit()
+void recordDraw(DerivationState& state, int attributeIndex, float value)
 {
-    ++redrawLimitHits;
+    BuildingComponent* const current = state.currentComponent;
+    if (state.learningEnabled && current && current->attributes.has(attributeIndex))
+        current->attributes[attributeIndex] = value;
 }
 
-static int drawNesting = 0;
-static int redrawsLeft = 0;
-
-RedrawBudget::RedrawBudget()
+bool decisionAccepts(DerivationState& state, int attributeIndex)
 {
-    if (drawNesting++ == 0)
-        redrawsLeft = MAX_REDRAWS;
-}
-
-RedrawBudget::~RedrawBudget()
-{
-    --drawNesting;
-}
-
-bool RedrawBudget::take()
-{
-    if (redrawsLeft <= 0)
-        return false;
-    --redrawsLeft;
-    return true;
-}
-
-void recordDraw(int attributeIndex, float value)
-{
-    if (learningEnabled && currentComponent && currentComponent->attributes.has(attributeIndex))
-        currentComponent->attributes[attributeIndex] = value;
-}
-
-bool decisionAccepts(int attributeIndex)
-{
-    if (!decisionRulesEnabled)
+    if (!state.decisionRulesEnabled || !state.decisionRules)
         return true;
     static const AttributeSlots noSlots;
-    return evaluateDecision(decisionRules, currentComponent ? currentComponent->attributes : noSlots,
-                            attributeIndex);
+    return evaluateDecision(*state.decisionRules, state.currentComponent ? state.currentComponent->attributes : noSlots,
+                            attributeIndex, state.searchLimitHits);
 }
 
 // rand(low, high): low + (high - low) * g / 32767; both bounds are evaluated
 // again for every redraw, so random bounds are redrawn too.
-static float randomValue(const OperationCall& call)
+static float randomValue(DerivationState& state, const OperationCall& call)
 {
     static const Expression empty = {};
     const Expression& lowParam = call.NumParams > 0 ? call.params[0] : empty;
     const Expression& highParam = call.NumParams > 1 ? call.params[1] : empty;
-    return drawAtSite(call.attributeIndex, [&] {
-        const float low = evaluate(lowParam);
-        const float high = evaluate(highParam);
-        const float g = static_cast<float>(nextRandom()) / static_cast<float>(RANDOM_MAX);
+    return drawAtSite(state, call.attributeIndex, [&] {
+        const float low = evaluate(state, lowParam);
+        const float high = evaluate(state, highParam);
+        const float g = static_cast<float>(state.random.next()) / static_cast<float>(RANDOM_MAX);
         return low + (high - low) * g;
     });
 }
 
-float evaluateOperand(const ExprToken& token)
+float evaluateOperand(DerivationState& state, const ExprToken& token)
 {
     switch (token.kind) {
     case RelativeNumber:
     case Number:
         return token.value;
     case Variable:
-        return scopeValue(token.name);
+        return scopeValue(state, token.name);
     case Call:
-        return token.call && token.call->ID == OP_RAND ? randomValue(*token.call) : 0.0f;
+        return token.call && token.call->ID == OP_RAND ? randomValue(state, *token.call) : 0.0f;
     default:
         return 0.0f;
     }
@@ -133,7 +106,7 @@ static float applyFunction(int function, const float* arguments)
     }
 }
 
-float evaluate(const Expression& expression)
+float evaluate(DerivationState& state, const Expression& expression)
 {
     // The parser's postfix never needs more than MAX_TOKENS values; an
     // operator short of operands (a damaged expression) reads 0.0 for them.
@@ -143,7 +116,7 @@ float evaluate(const Expression& expression)
     for (int i = 0; i < count; ++i) {
         const ExprToken& token = expression.tokens[i];
         if (token.op == 0) {
-            stack[depth++] = evaluateOperand(token);
+            stack[depth++] = evaluateOperand(state, token);
             continue;
         }
         if (token.op == OP_NEGATE || token.op == OP_NOT) {
@@ -167,25 +140,30 @@ float evaluate(const Expression& expression)
     return depth > 0 ? stack[depth - 1] : 0.0f;
 }
 
+float evaluate(const Expression& expression)
+{
+    return evaluate(defaultDerivationState(), expression);
+}
+
 float relativeValue(const Expression& expression)
 {
     return expression.count > 0 ? expression.tokens[0].value : 0.0f;
 }
 
-float sumRelative(const Expression* params, int count, int start)
+float sumRelative(DerivationState& state, const Expression* params, int count, int start)
 {
     float sum = 0;
     for (int i = start; i < count; ++i)
         if (isRelative(params[i]))
-            sum += evaluate(params[i]);
+            sum += evaluate(state, params[i]);
     return sum;
 }
 
-float sumAbsolute(const Expression* params, int count, int start)
+float sumAbsolute(DerivationState& state, const Expression* params, int count, int start)
 {
     float sum = 0;
     for (int i = start; i < count; ++i)
         if (!isRelative(params[i]))
-            sum += evaluate(params[i]);
+            sum += evaluate(state, params[i]);
     return sum;
 }

@@ -8,13 +8,11 @@
 #include <cstring>
 #include <string_view>
 
-DerivationLimits derivationLimits;
-static OperationFaults faults;
-
 OperationFaults takeOperationFaults()
 {
-    const OperationFaults taken = faults;
-    faults = OperationFaults();
+    DerivationState& state = defaultDerivationState();
+    const OperationFaults taken = state.faults;
+    state.faults = OperationFaults();
     return taken;
 }
 
@@ -65,19 +63,19 @@ static int axisOf(const Expression& expression)
 // Size -> "Size" "(" sx "," sy "," sz ")" [ "{" successor "}" ]
 // A relative parameter scales the extent, an absolute one replaces it. Draws
 // go to the copy, so with a successor they reach only that successor.
-static void opSize(const Action& action, const ActionNames& names, BuildingComponent& comp,
+static void opSize(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
 {
     BuildingComponent c = comp;
-    currentComponent = &c;
+    state.currentComponent = &c;
     for (int k = 0; k < 3; ++k) {
-        const float v = evaluate(param(action, k));
+        const float v = evaluate(state, param(action, k));
         c.size[k] = isRelative(param(action, k)) ? c.size[k] * v : v;
     }
-    ScopeVariables[ScopeTable::SX] = c.size[0];
-    ScopeVariables[ScopeTable::SY] = c.size[1];
-    ScopeVariables[ScopeTable::SZ] = c.size[2];
-    currentComponent = &comp;
+    state.variables[ScopeTable::SX] = c.size[0];
+    state.variables[ScopeTable::SY] = c.size[1];
+    state.variables[ScopeTable::SZ] = c.size[2];
+    state.currentComponent = &comp;
     if (action.NumRep > 0) {
         c.symbol = successor(names, 0);
         active.push_back(std::move(c));
@@ -99,7 +97,7 @@ static void placeInSplit(BuildingComponent& part, int index, int count)
 // Absolute sizes are evaluated once, in order, before any part is made, so a
 // random size is drawn once; relative parts share what the absolute parts
 // leave of the extent.
-static void opSubdiv(const Action& action, const ActionNames& names, BuildingComponent& comp,
+static void opSubdiv(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                      std::vector<BuildingComponent>& active)
 {
     const int n = action.NumParams < MAX_PARAMS ? action.NumParams : MAX_PARAMS;
@@ -109,7 +107,7 @@ static void opSubdiv(const Action& action, const ActionNames& names, BuildingCom
     float value[MAX_PARAMS];
     for (int j = 1; j < n; ++j) {
         relativePart[j] = isRelative(param(action, j));
-        value[j] = relativePart[j] ? relativeValue(param(action, j)) : evaluate(param(action, j));
+        value[j] = relativePart[j] ? relativeValue(param(action, j)) : evaluate(state, param(action, j));
     }
     float absolute = 0, relative = 0;
     for (int j = 1; j < n; ++j)
@@ -142,11 +140,11 @@ static void opSubdiv(const Action& action, const ActionNames& names, BuildingCom
 // derivation's limit, which then ends the derivation.
 template <typename SizeOf>
 static void pushTiles(const BuildingComponent& comp, int a, float count, float step, Symbol name,
-                      std::vector<BuildingComponent>& active, SizeOf sizeOf)
+                      std::vector<BuildingComponent>& active, std::size_t limit, SizeOf sizeOf)
 {
     const float start = comp.position[a];
     for (int i = 0; static_cast<float>(i) < count; ++i) {
-        if (active.size() >= derivationLimits.components)
+        if (active.size() >= limit)
             return;
         BuildingComponent b = comp;
         b.position[a] = start + step * static_cast<float>(i);
@@ -162,16 +160,16 @@ static void pushTiles(const BuildingComponent& comp, int a, float count, float s
 // of 0 or less, or a NaN, makes no tiles (the count would be infinite or
 // meaningless). Tiling stops when the work stack reaches the derivation's
 // limit, which then ends the derivation.
-static void opRepeat(const Action& action, const ActionNames& names, BuildingComponent& comp,
+static void opRepeat(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                      std::vector<BuildingComponent>& active)
 {
     const int a = axisOf(param(action, 0));
-    const float t = evaluate(param(action, 1));
+    const float t = evaluate(state, param(action, 1));
     if (!(t > 0.0f))
         return;
     const float count = std::ceil(comp.size[a] / t);
     const float end = comp.position[a] + comp.size[a];
-    pushTiles(comp, a, count, t, successor(names, 0), active, [&](float position) {
+    pushTiles(comp, a, count, t, successor(names, 0), active, state.limits.components, [&](float position) {
         return end < position + t ? comp.size[a] - t * (count - 1.0f) : t;
     });
 }
@@ -180,17 +178,17 @@ static void opRepeat(const Action& action, const ActionNames& names, BuildingCom
 // As many whole tiles as fit, at least one, each stretched to fill the scope
 // exactly. A quotient a hair below a whole number (0.9 / 0.3) counts as that
 // number: the tiles fit.
-static void opRepeatFit(const Action& action, const ActionNames& names, BuildingComponent& comp,
+static void opRepeatFit(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                         std::vector<BuildingComponent>& active)
 {
     const int a = axisOf(param(action, 0));
-    const float t = evaluate(param(action, 1));
+    const float t = evaluate(state, param(action, 1));
     const float extent = comp.size[a];
     if (!(t > 0.0f) || !(extent > 0.0f))
         return;
     const float count = std::fmax(1.0f, std::floor(extent / t + 1e-4f));
     const float tile = extent / count;
-    pushTiles(comp, a, count, tile, successor(names, 0), active, [tile](float) { return tile; });
+    pushTiles(comp, a, count, tile, successor(names, 0), active, state.limits.components, [tile](float) { return tile; });
 }
 
 // Comp -> "Comp" "(" "sidefaces" ")" "{" name "}"
@@ -233,7 +231,7 @@ static BuildingComponent faceOf(const BuildingComponent& comp, int face, const S
 // sidefaces: the four sides named `name` and the top named "finished".
 // With faces, each selector's faces in order, named by its one name or by one
 // name each; "empty" makes nothing.
-static void opComp(const Action& action, const ActionNames& names, BuildingComponent& comp,
+static void opComp(DerivationState&, const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
 {
     const Expression& first = param(action, 0);
@@ -266,14 +264,14 @@ static void opComp(const Action& action, const ActionNames& names, BuildingCompo
 // height follows from the angle: half the depth (the shorter side for a hip,
 // half the width for a pyramid, the whole depth for a shed) times its
 // tangent. The roof is finished, or named by its successor.
-static void opRoof(const Action& action, const ActionNames& names, BuildingComponent& comp,
+static void opRoof(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
 {
     const int type = roofTypeNamed(firstName(param(action, 0)));
     if (type < 0)
         return;
-    const float angle = evaluate(param(action, 1));
-    const float overhang = action.NumParams > 2 ? evaluate(param(action, 2)) : 0.0f;
+    const float angle = evaluate(state, param(action, 1));
+    const float overhang = action.NumParams > 2 ? evaluate(state, param(action, 2)) : 0.0f;
     const float slope = std::tan(angle * 3.14159265358979f / 180.0f);
     const float width = comp.size[0] + 2 * overhang, depth = comp.size[2] + 2 * overhang;
     const ComponentShape shape = static_cast<ComponentShape>(SHAPE_GABLE_ROOF + type);
@@ -299,7 +297,7 @@ static void opRoof(const Action& action, const ActionNames& names, BuildingCompo
 }
 
 // Replace -> "Replace" "(" name ")"
-static void opReplace(const Action&, const ActionNames& names, BuildingComponent& comp,
+static void opReplace(DerivationState&, const Action&, const ActionNames& names, BuildingComponent& comp,
                       std::vector<BuildingComponent>& active)
 {
     const Symbol name = names.name;
@@ -313,7 +311,7 @@ static void opReplace(const Action&, const ActionNames& names, BuildingComponent
 // Texture -> "Texture" "(" file [ "," anything ] ")"
 // A second parameter is never evaluated: its presence keeps the inherited
 // spanTexture flag.
-static void opTexture(const Action& action, const ActionNames& names, BuildingComponent& comp,
+static void opTexture(DerivationState&, const Action& action, const ActionNames& names, BuildingComponent& comp,
                       std::vector<BuildingComponent>& active)
 {
     BuildingComponent b = comp;
@@ -332,7 +330,7 @@ static void opTexture(const Action& action, const ActionNames& names, BuildingCo
 // Like Texture, a finished copy, carrying the asset read at the grammar's
 // load; an asset that could not be read leaves it its box. Without a name
 // Model does nothing, as it always has.
-static void opModel(const Action& action, const ActionNames& names, BuildingComponent& comp,
+static void opModel(DerivationState&, const Action& action, const ActionNames& names, BuildingComponent& comp,
                     std::vector<BuildingComponent>& active)
 {
     if (action.NumParams < 1 || names.name.empty())
@@ -346,89 +344,108 @@ static void opModel(const Action& action, const ActionNames& names, BuildingComp
 }
 
 // "[" saves comp.
-static void opPush(const Action&, const ActionNames&, BuildingComponent& comp,
+static void opPush(DerivationState& state, const Action&, const ActionNames&, BuildingComponent& comp,
                    std::vector<BuildingComponent>&)
 {
-    if (scopeStack.size() >= derivationLimits.scopeStack) {
-        ++faults.droppedPushes;
+    if (state.scopeStack.size() >= state.limits.scopeStack) {
+        ++state.faults.droppedPushes;
         return;
     }
-    scopeStack.push_back(comp);
+    state.scopeStack.push_back(comp);
 }
 
 // "]" restores comp, draws recorded since the push included, and republishes
 // its scope. An unbalanced "]" is ignored.
-static void opPop(const Action&, const ActionNames&, BuildingComponent& comp,
+static void opPop(DerivationState& state, const Action&, const ActionNames&, BuildingComponent& comp,
                   std::vector<BuildingComponent>&)
 {
-    if (scopeStack.empty()) {
-        ++faults.emptyPops;
+    if (state.scopeStack.empty()) {
+        ++state.faults.emptyPops;
         return;
     }
-    comp = std::move(scopeStack.back());
-    scopeStack.pop_back();
-    currentComponent = &comp;
-    publishScope(comp);
+    comp = std::move(state.scopeStack.back());
+    state.scopeStack.pop_back();
+    state.currentComponent = &comp;
+    publishScope(state, comp);
 }
 
 // Translate -> "Translate" "(" x "," y "," z ")": along the component's own axes.
-static void opTranslate(const Action& action, const ActionNames&, BuildingComponent& comp,
+static void opTranslate(DerivationState& state, const Action& action, const ActionNames&, BuildingComponent& comp,
                         std::vector<BuildingComponent>&)
 {
     for (int k = 0; k < 3; ++k) {
-        const float d = evaluate(param(action, k));
+        const float d = evaluate(state, param(action, k));
         comp.position[k] += d;
     }
 }
 
 template <int Axis>
-static void opRotate(const Action& action, const ActionNames&, BuildingComponent& comp,
+static void opRotate(DerivationState& state, const Action& action, const ActionNames&, BuildingComponent& comp,
                      std::vector<BuildingComponent>&)
 {
-    comp.rotation[Axis] += evaluate(param(action, 0));
+    comp.rotation[Axis] += evaluate(state, param(action, 0));
 }
 
 // Assign -> "Assign" "(" name "," value ")": the value is evaluated first.
-static void opAssign(const Action& action, const ActionNames&, BuildingComponent&,
+static void opAssign(DerivationState& state, const Action& action, const ActionNames&, BuildingComponent&,
                      std::vector<BuildingComponent>&)
 {
-    const float v = evaluate(param(action, 1));
-    scopeValue(firstName(param(action, 0))) = v;
+    const float v = evaluate(state, param(action, 1));
+    scopeValue(state, firstName(param(action, 0))) = v;
 }
 
-struct OperationRow {
-    OperationId id;
-    OperationHandler handler;
+// Indexed by operation id; rand, a function inside expressions, has no handler.
+struct OperationTable {
+    OperationHandler handlers[OPERATION_COUNT] = {};
+    bool filled[OPERATION_COUNT] = {};
+
+    constexpr void set(OperationId id, OperationHandler handler)
+    {
+        handlers[id] = handler;
+        filled[id] = true;
+    }
+    constexpr bool complete() const
+    {
+        for (bool f : filled)
+            if (!f)
+                return false;
+        return true;
+    }
 };
 
-// rand, a function inside expressions, has no handler.
-static const OperationRow operationRows[] = {
-    {OP_COMP, opComp},         {OP_SUBDIV, opSubdiv},       {OP_SIZE, opSize},
-    {OP_RAND, nullptr},        {OP_REPLACE, opReplace},     {OP_TEXTURE, opTexture},
-    {OP_REPEAT, opRepeat},     {OP_PUSH, opPush},           {OP_POP, opPop},
-    {OP_TRANSLATE, opTranslate}, {OP_RX, opRotate<0>},      {OP_RY, opRotate<1>},
-    {OP_RZ, opRotate<2>},      {OP_MODEL, opModel},         {OP_ASSIGN, opAssign},
-    {OP_REPEAT_FIT, opRepeatFit}, {OP_ROOF, opRoof},
-};
-static_assert(sizeof(operationRows) / sizeof(operationRows[0]) == OPERATION_COUNT,
-              "one row per operation id");
+static constexpr OperationTable operationTable = [] {
+    OperationTable table;
+    table.set(OP_COMP, opComp);
+    table.set(OP_SUBDIV, opSubdiv);
+    table.set(OP_SIZE, opSize);
+    table.set(OP_RAND, nullptr);
+    table.set(OP_REPLACE, opReplace);
+    table.set(OP_TEXTURE, opTexture);
+    table.set(OP_REPEAT, opRepeat);
+    table.set(OP_PUSH, opPush);
+    table.set(OP_POP, opPop);
+    table.set(OP_TRANSLATE, opTranslate);
+    table.set(OP_RX, opRotate<0>);
+    table.set(OP_RY, opRotate<1>);
+    table.set(OP_RZ, opRotate<2>);
+    table.set(OP_MODEL, opModel);
+    table.set(OP_ASSIGN, opAssign);
+    table.set(OP_REPEAT_FIT, opRepeatFit);
+    table.set(OP_ROOF, opRoof);
+    return table;
+}();
+static_assert(operationTable.complete(), "every operation id has its slot");
 
-void fillOperationTable()
-{
-    for (const OperationRow& row : operationRows)
-        operationTable[row.id] = row.handler;
-}
-
-void applyAction(const Action& action, const ActionNames& names, BuildingComponent& comp,
+void applyAction(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                  std::vector<BuildingComponent>& active)
 {
     if (action.ID < 0 || action.ID >= OPERATION_COUNT)
         return;
-    if (OperationHandler handler = operationTable[action.ID])
-        handler(action, names, comp, active);
+    if (OperationHandler handler = operationTable.handlers[action.ID])
+        handler(state, action, names, comp, active);
 }
 
 void applyAction(const Action& action, BuildingComponent& comp, std::vector<BuildingComponent>& active)
 {
-    applyAction(action, ActionNames(action), comp, active);
+    applyAction(defaultDerivationState(), action, ActionNames(action), comp, active);
 }

@@ -1,21 +1,18 @@
 #include "engine/random.h"
 
-#include <cstdint>
-
-static uint32_t state = 1;
+#include "engine/engine_state.h"
 
 void seedRandom(unsigned seed)
 {
-    state = seed;
+    defaultDerivationState().random.seed(seed);
 }
 
 int nextRandom()
 {
-    state = state * 1103515245u + 12345u;
-    return static_cast<int>((state >> 16) & RANDOM_MAX);
+    return defaultDerivationState().random.next();
 }
 
 unsigned currentSeed()
 {
-    return state;
+    return defaultDerivationState().random.current();
 }

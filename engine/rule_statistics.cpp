@@ -3,8 +3,6 @@
 #include <iostream>
 #include <sstream>
 
-RuleStatistics* ruleStatistics = nullptr;
-
 void RuleStatistics::start(const Grammar& grammar, const std::string& grammarFile, const std::string& generation)
 {
     started = true;

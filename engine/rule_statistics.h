@@ -45,8 +45,9 @@ private:
     std::vector<int> makers;
 };
 
-// The counts of the running derivation; null: nothing is counted.
-extern RuleStatistics* ruleStatistics;
+// The counts of the default state's derivations (engine/derivation_state.h);
+// null: nothing is counted.
+extern RuleStatistics*& ruleStatistics;
 
 // Per rule: "FILE:LINE: symbol: applied N times; alternatives chosen a, b
 // times", rules that never applied marked "never applied"; then per symbol

@@ -225,7 +225,7 @@ static int roundedId(float value)
 
 BuildingComponent recordToComponent(const ComponentRecord& record)
 {
-    BuildingComponent component;
+    BuildingComponent component(learningEnabled);  // slots as the processor's derivation gives them
     int symbol = roundedId(record.position[3]);
     if (symbol == FINISHED_SYMBOL_ID)
         component.symbol = "finished";

@@ -246,7 +246,8 @@ bool CompletionSearch::plusPossible()
 
 static int searchLimitHits = 0;
 
-bool evaluateDecision(const std::vector<DecisionRule>& rules, SlotValues attributes, int attributeIndex)
+bool evaluateDecision(const std::vector<DecisionRule>& rules, SlotValues attributes, int attributeIndex,
+                      int& searchLimitHits)
 {
     if (rules.empty())
         return true;
@@ -254,6 +255,11 @@ bool evaluateDecision(const std::vector<DecisionRule>& rules, SlotValues attribu
     const bool accepted = search.plusPossible();
     searchLimitHits += search.gaveUp();
     return accepted;
+}
+
+bool evaluateDecision(const std::vector<DecisionRule>& rules, SlotValues attributes, int attributeIndex)
+{
+    return evaluateDecision(rules, attributes, attributeIndex, searchLimitHits);
 }
 
 int takeSearchLimitHits()

@@ -48,11 +48,16 @@ bool readDecisionRules(std::istream& in, std::vector<DecisionRule>& rules);
 // The search for such values gives up after DECISION_SEARCH_STEPS steps and
 // accepts: far beyond any list the learner prints, it bounds the time a
 // hand-made list of many rules with many undecided conditions could take.
+//
+// The draws it accepted because its search gave up are counted in
+// searchLimitHits, or without it in a count of the process's.
+bool evaluateDecision(const std::vector<DecisionRule>& rules, SlotValues attributes, int attributeIndex,
+                      int& searchLimitHits);
 bool evaluateDecision(const std::vector<DecisionRule>& rules, SlotValues attributes, int attributeIndex);
 constexpr int DECISION_SEARCH_STEPS = 10000;
 
-// Draws that evaluateDecision accepted because its search gave up, since the
-// last call.
+// The process's count of draws that evaluateDecision accepted because its
+// search gave up, since the last call.
 int takeSearchLimitHits();
 
 // The line printed when decision rules are switched on: how many rules are in

@@ -54,7 +54,7 @@ void generateBuilding()
 {
     beginGeneration(BUILDING_GENERATION);
     const unsigned start = tickCount();
-    const BuildingComponent axiom = makeLot(0, 0, 0);
+    const BuildingComponent axiom = makeLot(0, 0, 0, learningEnabled);
     buildings.clear();
     buildings.emplace_back(derive(loadedGrammar, axiom));
     const unsigned elapsed = tickCount() - start;

@@ -247,7 +247,6 @@ int main(int argc, char** argv)
     initGraphics();
     setViewport(WINDOW_WIDTH, WINDOW_HEIGHT);
 
-    fillOperationTable();
     seedRandom(seed);
     if (grammar) {
         loadGrammar(grammar, false);  // the figures, not the listing

@@ -121,7 +121,6 @@ int main(int argc, char** argv)
         } else
             grammar = argv[k];
     }
-    fillOperationTable();
     {
         Quiet quiet;
         if (!loadGrammar(grammar, false)) {

@@ -187,7 +187,6 @@ protected:
     Expected expected()
     {
         seedRandom(SEED);
-        fillOperationTable();
         EXPECT_TRUE(loadGrammar(GetParam().grammar, false));
         Expected e;
         if (!GetParam().city) {

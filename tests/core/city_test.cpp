@@ -114,7 +114,7 @@ TEST_F(CityTest, LotsMadeInOrderShareVariablesAndTheScopeStack)
     load("1: here -> [\n2: lot -> Replace(here) ] Texture(brick.bmp)\nend\n");
     const std::vector<Building> restored = pressC(5);
     for (int index = 0; index < 36; ++index) {
-        const BuildingComponent saved = cityLot(std::max(index - 1, 0) / 6, std::max(index - 1, 0) % 6);
+        const BuildingComponent saved = cityLot(std::max(index - 1, 0) / 6, std::max(index - 1, 0) % 6, true);
         ASSERT_EQ(restored[index].components.size(), 1u);
         EXPECT_EQ(restored[index].components[0].position[0], saved.position[0]) << "lot " << index;
         EXPECT_EQ(restored[index].components[0].position[2], saved.position[2]) << "lot " << index;

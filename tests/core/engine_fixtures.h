@@ -21,7 +21,7 @@
 inline BuildingComponent box(float px, float py, float pz, float sx, float sy, float sz,
                              const char* symbol = "A")
 {
-    BuildingComponent c;
+    BuildingComponent c(learningEnabled);
     c.symbol = symbol;
     const float p[3] = {px, py, pz}, s[3] = {sx, sy, sz};
     for (int k = 0; k < 3; ++k) {
@@ -43,28 +43,20 @@ inline unsigned seedGiving(int g)
     }
 }
 
-// The engine's process-wide state as at start-up, with the operation table
-// filled and the generator seeded; restored afterwards for the next test.
+// The engine's process-wide state as at start-up, with the generator
+// seeded; restored afterwards for the next test.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fillOperationTable();
-        seedRandom(12345);
-        learningEnabled = true;
-        decisionRulesEnabled = false;
+        startEngine(12345);
         decisionRules.clear();
         takeSearchLimitHits();
-        ScopeVariables.clear();
-        scopeStack.clear();
         buildings.clear();
-        currentComponent = nullptr;
-        derivationLimits = DerivationLimits();
         clearGrammar();
         grammarFileName.clear();
         attributeCount = 0;
         lastGeneration = GenerationRecord{};
-        ruleStatistics = nullptr;
         checkAfterLoad = nullptr;
         setReloadOnSave(false);
         texturesOn = lightsOn = linesOn = true;

@@ -62,8 +62,8 @@ TEST_F(ExpressionTest, RelativeHelpersSplitParameters)
     EXPECT_FALSE(isRelative(params[3]));
     EXPECT_EQ(relativeValue(params[2]), 1.0f);
     EXPECT_EQ(relativeValue(expr({})), 0.0f);
-    EXPECT_EQ(sumRelative(params, 4, 1), 1.0f);
-    EXPECT_EQ(sumAbsolute(params, 4, 1), 6.0f);
+    EXPECT_EQ(sumRelative(defaultDerivationState(), params, 4, 1), 1.0f);
+    EXPECT_EQ(sumAbsolute(defaultDerivationState(), params, 4, 1), 6.0f);
 }
 
 TEST_F(ExpressionTest, RandFollowsTheFormulaAtBothEndsOfTheGenerator)
@@ -89,7 +89,7 @@ TEST_F(ExpressionTest, RandFollowsTheFormulaAtBothEndsOfTheGenerator)
 TEST_F(ExpressionTest, RandRecordsIntoCurrentComponentOnlyWhileLearning)
 {
     Expression e = expr({randCall(0, 10, 3)});
-    BuildingComponent comp;
+    BuildingComponent comp(true);
     currentComponent = &comp;
     const float v = evaluate(e);
     EXPECT_EQ(comp.attributes[3], v);
@@ -110,15 +110,13 @@ TEST_F(ExpressionTest, RandRecordsIntoCurrentComponentOnlyWhileLearning)
 TEST_F(ExpressionTest, RandBeyondTheSlotsOrWithoutComponentRecordsNothing)
 {
     Expression beyond = expr({randCall(0, 1, ATTRIBUTE_SLOTS)});
-    BuildingComponent comp;
+    BuildingComponent comp(true);
     currentComponent = &comp;
     evaluate(beyond);
     for (int i = 0; i < ATTRIBUTE_SLOTS; ++i)
         EXPECT_EQ(comp.attributes[i], MISSING_ATTRIBUTE);
 
-    learningEnabled = false;
-    BuildingComponent noSlots;  // made while learning is off: no slots at all
-    learningEnabled = true;
+    BuildingComponent noSlots(false);  // made while learning is off: no slots at all
     Expression inside = expr({randCall(0, 1, 0)});
     currentComponent = &noSlots;
     evaluate(inside);
@@ -135,7 +133,7 @@ TEST_F(ExpressionTest, DecisionRulesRedrawUntilAccepted)
     decisionRules = {DecisionRule{{DecisionSet{0, "<=", 2.0f}}, '+'}, DecisionRule{{}, '-'}};
     decisionRulesEnabled = true;
     Expression e = expr({randCall(0, 10, 0)});
-    BuildingComponent comp;
+    BuildingComponent comp(true);
     currentComponent = &comp;
     for (int i = 0; i < 200; ++i) {
         const float v = evaluate(e);
@@ -150,7 +148,7 @@ TEST_F(ExpressionTest, RedrawLoopIsBoundedWhenNoDrawCanPass)
 {
     decisionRules = {DecisionRule{{}, '-'}};  // rejects everything
     decisionRulesEnabled = true;
-    BuildingComponent comp;
+    BuildingComponent comp(true);
     currentComponent = &comp;
     Expression e = expr({randCall(0, 10, 0)});
     for (bool learning : {true, false}) {
@@ -167,7 +165,7 @@ TEST_F(ExpressionTest, NestedRandsShareOneRedrawBudget)
 {
     decisionRules = {DecisionRule{{}, '-'}};
     decisionRulesEnabled = true;
-    BuildingComponent comp;
+    BuildingComponent comp(true);
     currentComponent = &comp;
     // rand(rand(rand(rand(0, 1), 1), 1), 1): redraws multiplied per level
     // would take 1001^4 draws.
@@ -201,7 +199,7 @@ TEST_F(ExpressionTest, CallOtherThanRandIsZeroAndDrawsNothing)
 
 TEST_F(ExpressionTest, OperatorsAndFunctionsGiveTheirHandValues)
 {
-    publishScope(makeLot(0, 0, 0));
+    publishScope(defaultDerivationState(), makeLot(0, 0, 0));
     for (const ExpressionCase& c : EXPRESSION_CASES) {
         Parsed p(std::string("1: a -> Size(") + c.text + ") end");
         ASSERT_EQ(p.status, PARSE_OK) << c.text;

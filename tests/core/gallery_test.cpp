@@ -54,7 +54,7 @@ TEST_F(GalleryTest, ShowsLotsOfItsSizeUntilAnotherGeneration)
     for (long k = 0; k < 6; ++k) {
         EXPECT_EQ(buildings[k].lot[0], k / 3);
         EXPECT_EQ(buildings[k].lot[1], k % 3);
-        EXPECT_EQ(buildings[k].components[0].position[0], cityLot(k / 3, k % 3).position[0]);
+        EXPECT_EQ(buildings[k].components[0].position[0], cityLot(k / 3, k % 3, true).position[0]);
     }
     EXPECT_TRUE(gallery.shown);
     // The lots span x -70 to -15 and z -70 to 20: centred on them, scaled up to fill the view.

@@ -109,7 +109,6 @@ TEST(SampleGrammars, NewerSamplesUseTheLaterWords)
 
 TEST(SampleGrammars, TownhouseGrowsAFewHundredFinishedBoxes)
 {
-    fillOperationTable();
     loadQuietly(SOURCE_DIR "/grammars/townhouse.grammar");
     for (unsigned seed = 1; seed <= 5; ++seed) {
         seedRandom(seed);
@@ -133,7 +132,6 @@ TEST(SampleGrammars, TownhouseGrowsAFewHundredFinishedBoxes)
 
 TEST(SampleGrammars, FacadeCityHasItsFixedSize)
 {
-    fillOperationTable();
     loadQuietly(SOURCE_DIR "/grammars/facade.grammar");
     const std::vector<BuildingComponent> parts = derive(loadedGrammar, makeLot(0, 0, 0));
     EXPECT_EQ(parts.size(), 1601u);  // 4 sides of 10 floors of 8 bays of 5, and the roof

@@ -15,7 +15,6 @@
 // Lots (i, j) for i below width, j below height, in row-major order.
 inline std::vector<Building> cityLots(const std::string& grammar, int width, int height)
 {
-    fillOperationTable();
     testing::internal::CaptureStdout();
     const bool loaded = loadGrammar(grammar, false);
     testing::internal::GetCapturedStdout();

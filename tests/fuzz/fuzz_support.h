@@ -21,19 +21,12 @@ inline void silenceConsole()
 // lowered so that every input derives within a few milliseconds.
 inline void resetEngine()
 {
-    static const bool filled = (fillOperationTable(), true);
-    (void)filled;
+    startEngine(1);
     derivationLimits.rewrites = 2000;
     derivationLimits.components = 2000;
     derivationLimits.scopeStack = 100;
-    ScopeVariables.clear();
-    scopeStack.clear();
     buildings.clear();
-    currentComponent = nullptr;
-    learningEnabled = true;
-    decisionRulesEnabled = false;
     attributeCount = 0;
-    seedRandom(1);
 }
 
 // A folder of the process for the files a target writes, removed at exit.

@@ -82,7 +82,6 @@ protected:
     {
         REQUIRE_GL_CONTEXT();
         initGraphicsOnce();
-        fillOperationTable();
         texturesOn = lightsOn = linesOn = true;
         glowOn = false;
         resetView();

@@ -243,7 +243,6 @@ TEST_F(ExportMeshTest, BoxesOfEveryKindAreExportedAsDrawn)
 
 TEST_F(ExportMeshTest, TownhouseIsExportedAsDrawn)
 {
-    fillOperationTable();
     seedRandom(5);
     testing::internal::CaptureStdout();
     const bool loaded = loadGrammar(SOURCE_DIR "/grammars/townhouse.grammar", false);

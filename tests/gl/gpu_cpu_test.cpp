@@ -13,7 +13,6 @@ protected:
     void SetUp() override
     {
         GpuCommands::SetUp();
-        fillOperationTable();
     }
 
     void TearDown() override { quiet([] { clearGrammar(); }); }

@@ -41,7 +41,6 @@ TEST_F(GpuCommands, FourHundredTilesGiveTheProcessorsFourHundredAndOneComponents
     TestGrammar g;
     facesOfTiles(g, 0.2f);
     load(g);
-    fillOperationTable();
     press(' ');
     ASSERT_EQ(buildings[0].components.size(), 401u);
     const std::vector<Box> processor = boxes(buildings[0].components);

@@ -1,0 +1,63 @@
+// What a derivation reads and writes besides its grammar: the scope variables
+// and stack, the component receiving draws, the random generator, the
+// switches and rules that steer draws, the guards' limits and what they
+// counted. Derivations with separate states share nothing they write, so
+// they may run on separate threads. The window and `generate` derive with one
+// default instance (engine/engine_state.h).
+#pragma once
+
+#include "engine/component.h"
+#include "engine/random.h"
+#include "engine/scope_table.h"
+
+#include <cstddef>
+#include <iosfwd>
+#include <vector>
+
+struct DecisionRule;
+struct RuleStatistics;
+
+// Guards against grammars that do not terminate. A derivation stops (with a
+// one-line message, keeping what was finished) after `rewrites` rewrites or
+// when it holds `components` components on its work stack and finished list;
+// Repeat stops tiling at that size of the work stack. A Push beyond
+// `scopeStack` saved entries is ignored. Generous for any real building;
+// tests lower them.
+struct DerivationLimits {
+    long rewrites = 5000000;
+    std::size_t components = 1000000;
+    std::size_t scopeStack = 100000;
+};
+
+// Faults that the operations ignored: Pop on an empty scope stack, Push onto
+// a full one.
+struct OperationFaults {
+    int emptyPops = 0;
+    int droppedPushes = 0;
+};
+
+struct DerivationState {
+    ScopeTable variables;                           // what expressions read (engine/scope_table.h)
+    std::vector<BuildingComponent> scopeStack;      // Push/Pop stack (top = back); never cleared
+    BuildingComponent* currentComponent = nullptr;  // receives recorded draws; null between derivations
+    RandomGenerator random;
+
+    bool learningEnabled = true;        // record draws into attribute slots
+    bool decisionRulesEnabled = false;  // let the rules reject draws
+    const std::vector<DecisionRule>* decisionRules = nullptr;  // the rules in force; null: none
+    RuleStatistics* statistics = nullptr;  // counts the derivation while not null
+    DerivationLimits limits;
+    // False while the grammar being derived assigns Scope.index or
+    // Scope.count itself: there they stay its own variables. Set by each
+    // Derivation from assignsSplitPlace (engine/engine_state.h).
+    bool splitPlaceInScope = true;
+    std::ostream* notes = nullptr;  // where a derivation's one-line notes go; null: standard output
+
+    // Counted while a derivation runs; its notes take them when it ends.
+    long rewrites = 0;
+    int drawNesting = 0;      // draws under way, nested in one another's bounds
+    int redrawsLeft = 0;      // of the outermost draw under way
+    int redrawLimitHits = 0;  // draws whose redraws were all rejected
+    int searchLimitHits = 0;  // draws the decision rules could not decide
+    OperationFaults faults;
+};
