@@ -173,12 +173,12 @@ private:
     // The symbol's node, with its instances as child nodes; its index.
     std::size_t writeSymbol(const SymbolMesh& symbol)
     {
-        Json node = {{"name", symbol.symbol},
-                     {"extras", {{"symbol", symbol.symbol}, {"components", symbol.componentCount}}}};
+        const std::string& name = symbol.symbol.str();
+        Json node = {{"name", name}, {"extras", {{"symbol", name}, {"components", symbol.componentCount}}}};
         if (!symbol.instances.empty()) {
             Json placed = Json::array();
             for (const MeshInstance& instance : symbol.instances) {
-                Json child = {{"name", symbol.symbol},
+                Json child = {{"name", name},
                               {"mesh", assetMesh(instance)},
                               {"matrix", std::vector<double>(instance.matrix, instance.matrix + 16)},
                               {"extras", {{"component", instance.component}}}};
@@ -188,7 +188,7 @@ private:
             node["children"] = std::move(placed);
         }
         if (!symbol.primitives.empty()) {
-            Json part = {{"name", symbol.symbol}, {"primitives", Json::array()}};
+            Json part = {{"name", name}, {"primitives", Json::array()}};
             for (const MeshPrimitive& primitive : symbol.primitives)
                 part["primitives"].push_back(addPrimitive(primitive));
             node["mesh"] = meshCount;
@@ -381,14 +381,14 @@ private:
         bool ownTextures = true;
         for (const MeshPart& part : source->parts)
             ownTextures = ownTextures && !part.texture.empty();
-        const auto key = std::make_pair(instance.mesh, ownTextures ? std::string() : instance.texture);
+        const auto key = std::make_pair(instance.mesh, ownTextures ? std::string() : instance.texture.str());
         const auto found = assetMeshes.find(key);
         if (found != assetMeshes.end())
             return found->second;
         Json part = {{"name", source->name}, {"primitives", Json::array()}, {"extras", {{"asset", source->name}}}};
         for (const MeshPart& from : source->parts) {
             MeshPrimitive primitive;
-            primitive.texture = from.texture.empty() ? instance.texture : from.texture.str();
+            primitive.texture = from.texture.empty() ? instance.texture : from.texture;
             primitive.faceVertices = 3;
             for (uint32_t index : from.indices) {
                 const MeshVertex& v = from.vertices[index];
@@ -443,7 +443,7 @@ private:
             addAccessor(INDICES, indices.data(), indices.size(), UNSIGNED_INT, "SCALAR", 4);
         return {{"attributes", attributes},
                 {"indices", indexAccessor},
-                {"material", materialFor(source.texture, source.doubleSided)},
+                {"material", materialFor(source.texture.str(), source.doubleSided)},
                 {"mode", TRIANGLES}};
     }
 

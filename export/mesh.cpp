@@ -30,7 +30,7 @@ bool hasArea(const float corners[4][3])
     return twiceArea(0, 1, 2) > 0 || twiceArea(0, 2, 3) > 0;
 }
 
-MeshPrimitive& primitiveFor(SymbolMesh& symbol, const std::string& texture, bool doubleSided,
+MeshPrimitive& primitiveFor(SymbolMesh& symbol, Symbol texture, bool doubleSided,
                             int faceVertices = 4)
 {
     for (MeshPrimitive& primitive : symbol.primitives)
@@ -44,10 +44,13 @@ MeshPrimitive& primitiveFor(SymbolMesh& symbol, const std::string& texture, bool
     return symbol.primitives.back();
 }
 
-const std::string& textureName(Symbol texture)
+// Made before any thread: lots' meshes are made on several threads, which
+// compare names by number and never look them up.
+const Symbol DEFAULT_TEXTURE_NAME(DEFAULT_TEXTURE);
+
+Symbol textureName(Symbol texture)
 {
-    static const std::string fallback = DEFAULT_TEXTURE;
-    return texture.empty() ? fallback : texture.str();
+    return texture.empty() ? DEFAULT_TEXTURE_NAME : texture;
 }
 
 // The one face a component flat along exactly one axis is exported as (top,
@@ -162,9 +165,9 @@ std::size_t LotMesh::quadCount() const
     return quads;
 }
 
-const std::string& exportSymbol(const BuildingComponent& component)
+Symbol exportSymbol(const BuildingComponent& component)
 {
-    return (component.texturedSymbol.empty() ? component.symbol : component.texturedSymbol).str();
+    return component.texturedSymbol.empty() ? component.symbol : component.texturedSymbol;
 }
 
 LotMesh buildLotMesh(const Building& building, bool placeMeshes)
@@ -198,7 +201,7 @@ LotMesh buildLotMesh(const Building& building, bool placeMeshes)
         return false;
     };
 
-    std::map<std::string, std::size_t> symbolIndex;
+    std::map<uint32_t, std::size_t> symbolIndex;  // by Symbol::id
     for (std::size_t id = 0; id < building.components.size(); ++id) {
         const BuildingComponent& c = building.components[id];
         if (!isFinite(c)) {
@@ -206,7 +209,7 @@ LotMesh buildLotMesh(const Building& building, bool placeMeshes)
             continue;
         }
         ++mesh.componentCount;
-        auto [entry, added] = symbolIndex.emplace(exportSymbol(c), mesh.symbols.size());
+        auto [entry, added] = symbolIndex.emplace(exportSymbol(c).id(), mesh.symbols.size());
         if (added) {
             mesh.symbols.emplace_back();
             mesh.symbols.back().symbol = exportSymbol(c);
@@ -229,7 +232,7 @@ LotMesh buildLotMesh(const Building& building, bool placeMeshes)
             if (flat && liesOnABox(corners, normal))
                 return;
             if (!primitive)
-                primitive = &primitiveFor(symbol, c.texture.empty() ? DEFAULT_TEXTURE : c.texture.str(), flat);
+                primitive = &primitiveFor(symbol, textureName(c.texture), flat);
             const BoxVertex* corner = box + face * FACE_VERTICES;
             for (int v = 0; v < FACE_VERTICES; ++v) {
                 primitive->positions.insert(primitive->positions.end(), corners[v], corners[v] + 3);

@@ -27,7 +27,7 @@
 // every side, has no face at all. A placed mesh gives triangles of 3
 // vertices, in primitives of their own.
 struct MeshPrimitive {
-    std::string texture;              // image name under textures/; never empty
+    Symbol texture;                   // image name under textures/; never empty
     bool doubleSided = false;         // faces of flat components, seen from both sides
     int faceVertices = 4;             // 4: quads of box faces; 3: triangles of placed meshes
     std::vector<float> positions;     // x, y, z per vertex, in the world; y up
@@ -44,13 +44,13 @@ struct MeshPrimitive {
 // the mesh's own vertices v go to the world at matrix * (v, 1).
 struct MeshInstance {
     uint32_t mesh;         // engine/component_mesh.h
-    std::string texture;   // for the mesh's parts without their own image; never empty
+    Symbol texture;        // for the mesh's parts without their own image; never empty
     double matrix[16];     // column-major: Rz * Ry * Rx * translate(position + fit offset) * scale(fit)
     std::size_t component; // its index in its lot
 };
 
 struct SymbolMesh {
-    std::string symbol;                    // exportSymbol of its components
+    Symbol symbol;                         // exportSymbol of its components
     std::size_t componentCount = 0;        // including those with no face of any area
     std::vector<MeshPrimitive> primitives; // one per texture and kind of face, in order of first use
     std::vector<MeshInstance> instances;   // components with meshes, when placed by matrix
@@ -59,7 +59,7 @@ struct SymbolMesh {
 // The symbol a user knows a component by: the one its grammar rule named
 // ("window") for a component that Texture finished and renamed "terminal",
 // else its symbol.
-const std::string& exportSymbol(const BuildingComponent& component);
+Symbol exportSymbol(const BuildingComponent& component);
 
 // One building: its lot and its components grouped by export symbol, in order of
 // first appearance, each symbol's faces grouped by texture.

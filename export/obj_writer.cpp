@@ -100,7 +100,7 @@ private:
         for (const SymbolMesh& symbol : mesh.symbols) {
             if (symbol.primitives.empty())
                 continue;
-            out += "g " + safeName(symbol.symbol) + "\n";
+            out += "g " + safeName(symbol.symbol.str()) + "\n";
             for (const MeshPrimitive& primitive : symbol.primitives)
                 addPrimitive(primitive);
         }
@@ -116,14 +116,15 @@ private:
 
     void addPrimitive(const MeshPrimitive& primitive)
     {
-        std::string& material = materials[primitive.texture];
+        const std::string& texture = primitive.texture.str();
+        std::string& material = materials[texture];
         if (material.empty()) {
             // The texture's safe name, kept apart from other textures' names.
-            material = safeName(primitive.texture);
+            material = safeName(texture);
             for (int n = 2; !materialNames.insert(material).second; ++n)
-                material = safeName(primitive.texture) + "_" + std::to_string(n);
-            textures.push_back(primitive.texture);
-            images.want(primitive.texture);
+                material = safeName(texture) + "_" + std::to_string(n);
+            textures.push_back(texture);
+            images.want(texture);
         }
         out += "usemtl " + material + "\n";
         const int corners = primitive.faceVertices;

@@ -169,7 +169,7 @@ void expectGltfHolds(const std::string& path, bool binary, const std::vector<Bui
             for (std::size_t p = 0; p < symbol.primitives.size(); ++p) {
                 const MeshPrimitive& written = symbol.primitives[p];
                 const tinygltf::Material& material = model.materials.at(part.primitives[p].material);
-                EXPECT_EQ(material.name, written.doubleSided ? written.texture + " double-sided" : written.texture)
+                EXPECT_EQ(material.name, written.doubleSided ? written.texture + " double-sided" : written.texture.str())
                     << where;
                 EXPECT_EQ(material.doubleSided, written.doubleSided) << where;
                 expectSameTriangles(trianglesOf(model, part.primitives[p]), trianglesOf(written, true, true),
