@@ -1,20 +1,25 @@
 #include "engine/component_mesh.h"
 
+#include "engine/append_only_table.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <mutex>
 #include <utility>
 
 namespace {
 
-// Ids are positions in this table plus one. A deque keeps every mesh where
-// it is while later ones are added.
-std::deque<ComponentMesh>& meshTable()
+// Ids are positions in this table plus one. Meshes are added under the
+// lock and read without one, from any thread (derivations and exports read
+// them on several).
+AppendOnlyTable<ComponentMesh, 16>& meshTable()
 {
-    static std::deque<ComponentMesh> table;
+    static AppendOnlyTable<ComponentMesh, 16> table;
     return table;
 }
+
+std::mutex addingMesh;
 
 // FNV-1a, as the component digests use.
 void hashBytes(uint64_t& hash, const void* data, size_t count)
@@ -65,17 +70,17 @@ void ComponentMesh::finish()
 
 uint32_t addMesh(ComponentMesh mesh)
 {
-    std::deque<ComponentMesh>& table = meshTable();
+    std::lock_guard<std::mutex> lock(addingMesh);
+    AppendOnlyTable<ComponentMesh, 16>& table = meshTable();
     for (size_t i = 0; i < table.size(); ++i)
         if (table[i].digest == mesh.digest && table[i].name == mesh.name)
             return static_cast<uint32_t>(i + 1);
-    table.push_back(std::move(mesh));
-    return static_cast<uint32_t>(table.size());
+    return static_cast<uint32_t>(table.add(std::move(mesh)) + 1);
 }
 
 const ComponentMesh* meshById(uint32_t id)
 {
-    const std::deque<ComponentMesh>& table = meshTable();
+    const AppendOnlyTable<ComponentMesh, 16>& table = meshTable();
     return id == NO_MESH || id > table.size() ? nullptr : &table[id - 1];
 }
 

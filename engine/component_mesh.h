@@ -41,7 +41,7 @@ struct ComponentMesh {
 // Adds the mesh to the process's table and returns its id. A mesh equal to
 // one already there (same name and digest) gets that one's id, so loading a
 // grammar again adds nothing. Ids are never reused: components made before a
-// load keep their meshes. Called while no derivation runs.
+// load keep their meshes. Safe from any thread, as meshById is.
 uint32_t addMesh(ComponentMesh mesh);
 // The mesh of an id; null for NO_MESH and ids never given.
 const ComponentMesh* meshById(uint32_t id);

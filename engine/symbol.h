@@ -2,7 +2,7 @@
 // stands for one name for the life of the process, so that components copy
 // and compare their names as integers. Interned names are never freed: a
 // process holds the names its grammars, and its graphics-card runs, gave.
-// Not for use from more than one thread.
+// Safe from any number of threads.
 #pragma once
 
 #include <cstdint>
