@@ -37,18 +37,11 @@ constexpr int FAILED = 1;
 class LotRun {
 public:
     explicit LotRun(const GenerateOptions& options)
-        : options(options), grid{options.gridWidth, options.gridHeight}
+        : options(options), lots{{options.gridWidth, options.gridHeight}, options.shard.index, options.shard.count}
     {
     }
 
-    long count() const
-    {
-        if (!options.city)
-            return 1;
-        const long lots = grid.lots();
-        const ShardOption& shard = options.shard;
-        return lots > shard.index ? (lots - shard.index + shard.count - 1) / shard.count : 0;
-    }
+    long count() const { return options.city ? lots.count() : 1; }
 
     // Calls made(building) for every lot in order.
     template <typename Made>
@@ -61,16 +54,12 @@ public:
         }
         // The city seed is drawn as key 'c' draws it, so that the window
         // started with the same --seed shows this city on its first 'c'.
-        CityDerivation city(loadedGrammar, drawCitySeed());
-        for (long index = options.shard.index; index < grid.lots(); index += options.shard.count) {
-            Building building = city.lot(grid.i(index), grid.j(index));
-            made(building);
-        }
+        deriveLots(loadedGrammar, drawCitySeed(), defaultDerivationState(), lots, options.threads, made);
     }
 
 private:
     const GenerateOptions& options;
-    CityGrid grid;
+    LotSequence lots;
 };
 
 // One line on standard error: why the run stops.

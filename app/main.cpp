@@ -4,6 +4,7 @@
 #include "app/generate.h"
 #include "app/main_window.h"
 
+#include "session/commands.h"
 #include "session/console.h"
 #include "session/gallery.h"
 #include "engine/engine_state.h"
@@ -14,6 +15,7 @@ namespace {
 
 int runWindow(WindowOptions& options)
 {
+    lotThreads = options.threads;
     startEngine(options.seed.given ? std::optional<unsigned>(options.seed.value) : std::nullopt);
     installAuthoringTools();
     gallery.width = options.galleryWidth;

@@ -13,6 +13,8 @@
 #include "engine/engine_state.h"
 #include "grammar/model.h"
 
+#include <functional>
+
 constexpr float LOT_SPACING = 35.0f;  // between neighbouring lot origins
 
 // The axiom of lot (i, j): ((i - 2) * 35, 0, (j - 2) * 35), size (20, 0, 20),
@@ -58,3 +60,25 @@ private:
     unsigned citySeed;
     unsigned savedGenerator;
 };
+
+// The lots of a city that one run makes: those whose row-major index is
+// first, first + step, ... below grid.lots() (the shard K/N: first K, step N).
+struct LotSequence {
+    CityGrid grid;
+    long first = 0;
+    long step = 1;
+
+    long count() const { return grid.lots() > first ? (grid.lots() - first + step - 1) / step : 0; }
+    long index(long k) const { return first + k * step; }
+};
+
+// Derives the lots of the sequence and hands each to made, in order, on the
+// calling thread, as a CityDerivation with `state` makes them one after
+// another. With threads above 1 and a grammar whose lots read nothing that
+// earlier lots leave (engine/lot_carry.h), the lots are derived on that many
+// threads, each with a state of its own made like `state`, a few lots ahead
+// of made at most; the components, the notes (written in lot order when each
+// lot is handed on), the rule statistics and what `state` holds afterwards
+// are those of one thread.
+void deriveLots(const Grammar& grammar, unsigned citySeed, DerivationState& state, const LotSequence& lots,
+                int threads, const std::function<void(Building&)>& made);

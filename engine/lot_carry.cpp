@@ -246,6 +246,16 @@ std::string LotCarry::reason() const
     return "";
 }
 
+bool leavesScopesSaved(const Grammar& grammar)
+{
+    bool leaves = false;
+    forEachList(grammar, [&](const GrammarRule&, const ActionList& list) {
+        const ListShape shape = shapeOf(list);
+        leaves = leaves || shape.end > shape.lowest;
+    });
+    return leaves;
+}
+
 LotCarry lotCarry(const Grammar& grammar)
 {
     const LotCarry variable = variableCarry(grammar);

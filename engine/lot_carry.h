@@ -33,3 +33,9 @@ struct LotCarry {
 // scopes its own list saved (as when "[" is in one rule and "]" in another),
 // or when a list may leave a scope saved and any list has a "]".
 LotCarry lotCarry(const Grammar& grammar);
+
+// True when a list may end with more scopes saved than the fewest it
+// reached: its lot may leave scopes on the stack. With no "]" anywhere
+// nothing restores them, but the stack's size, which a Push near its limit
+// sees, then depends on the lots made before.
+bool leavesScopesSaved(const Grammar& grammar);

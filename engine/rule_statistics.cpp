@@ -53,6 +53,38 @@ void RuleStatistics::noteFinished(int maker, const std::string& symbol)
     ++finished[known ? rules[maker].symbol : symbol][symbol];
 }
 
+RuleStatistics RuleStatistics::emptyCopy() const
+{
+    RuleStatistics copy;
+    copy.started = started;
+    copy.onProcessor = onProcessor;
+    copy.file = file;
+    copy.what = what;
+    copy.rules.reserve(rules.size());
+    for (const Rule& rule : rules) {
+        Rule empty;
+        empty.symbol = rule.symbol;
+        empty.line = rule.line;
+        empty.alternatives = rule.alternatives;
+        empty.random = rule.random;
+        copy.rules.push_back(empty);
+    }
+    return copy;
+}
+
+void RuleStatistics::add(const RuleStatistics& other)
+{
+    for (size_t i = 0; i < rules.size() && i < other.rules.size(); ++i) {
+        rules[i].applied += other.rules[i].applied;
+        for (int k = 0; k < MAX_ALTERNATIVES; ++k)
+            rules[i].chosen[k] += other.rules[i].chosen[k];
+        rules[i].none += other.rules[i].none;
+    }
+    for (const auto& [maker, bySymbol] : other.finished)
+        for (const auto& [symbol, count] : bySymbol)
+            finished[maker][symbol] += count;
+}
+
 namespace {
 
 std::string times(long n)

@@ -41,6 +41,11 @@ struct RuleStatistics {
     void noteApplied(int rule, int alternative, size_t pushed);
     void noteFinished(int maker, const std::string& symbol);
 
+    // For lots counted on other threads: the same description with no
+    // counts, and the counts of such a copy added to these.
+    RuleStatistics emptyCopy() const;
+    void add(const RuleStatistics& other);
+
 private:
     std::vector<int> makers;
 };

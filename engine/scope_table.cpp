@@ -26,8 +26,9 @@ float& ScopeTable::operator[](std::string_view name)
         return (*this)[key];
     auto it = variables.find(name);
     if (it == variables.end())
-        it = variables.emplace(std::string(name), 0.0f).first;
-    return it->second;
+        it = variables.emplace(std::string(name), Variable()).first;
+    it->second.touched = true;
+    return it->second.value;
 }
 
 std::size_t ScopeTable::count(std::string_view name) const
@@ -48,5 +49,23 @@ void ScopeTable::clear()
     for (float& value : scope)
         value = 0;
     present = 0;
+    touched = 0;
     variables.clear();
+}
+
+void ScopeTable::untouch()
+{
+    touched = 0;
+    for (auto& [name, variable] : variables)
+        variable.touched = false;
+}
+
+void ScopeTable::copyTouched(ScopeTable& into) const
+{
+    for (int key = 0; key < KEY_COUNT; ++key)
+        if ((touched >> key) & 1u)
+            into[static_cast<Key>(key)] = scope[key];
+    for (const auto& [name, variable] : variables)
+        if (variable.touched)
+            into[std::string_view(name)] = variable.value;
 }

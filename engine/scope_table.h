@@ -23,18 +23,30 @@ public:
     float& operator[](Key key)
     {
         present |= 1u << key;
+        touched |= 1u << key;
         return scope[key];
     }
     std::size_t count(std::string_view name) const;  // 1 when present, else 0
     std::size_t size() const;
     void clear();
 
+    // What was read or written since the last untouch(), copied into
+    // another table: how lots derived apart hand on their variables as if
+    // they had been derived one after another.
+    void untouch();
+    void copyTouched(ScopeTable& into) const;
+
     // The key of a name "Scope.sx" .. "Scope.pz", "Scope.index" or
     // "Scope.count"; KEY_COUNT for any other.
     static Key keyOf(std::string_view name);
 
 private:
+    struct Variable {
+        float value = 0.0f;
+        bool touched = false;
+    };
     float scope[KEY_COUNT] = {};
     unsigned present = 0;  // bit k: key k is in the table
-    std::map<std::string, float, std::less<>> variables;
+    unsigned touched = 0;  // bit k: key k was read or written since untouch()
+    std::map<std::string, Variable, std::less<>> variables;
 };

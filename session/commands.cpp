@@ -14,6 +14,7 @@
 #include <iostream>
 
 GenerationRecord lastGeneration;
+int lotThreads = 1;
 static KeyHandler installed[256] = {};
 
 void installKeyHandler(char key, KeyHandler handler)
@@ -68,12 +69,12 @@ void generateBuilding()
 unsigned long deriveCityLots(const CityGrid& grid)
 {
     buildings.reserve(grid.lots());
-    CityDerivation city(loadedGrammar, drawCitySeed());
     unsigned long total = 0;
-    for (long index = 0; index < grid.lots(); ++index) {
-        buildings.push_back(city.lot(grid.i(index), grid.j(index)));
-        total += buildings.back().components.size();
-    }
+    deriveLots(loadedGrammar, drawCitySeed(), defaultDerivationState(), LotSequence{grid}, lotThreads,
+               [&total](Building& building) {
+                   total += building.components.size();
+                   buildings.push_back(std::move(building));
+               });
     return total;
 }
 

@@ -26,6 +26,10 @@ void generateCity();      // key 'c'
 struct CityGrid;
 unsigned long deriveCityLots(const CityGrid& grid);
 
+// The threads the lots of key 'c' and of a gallery are derived on (the
+// window's --threads); 1 until the application says.
+extern int lotThreads;
+
 // What the last generation command showed, and the seed it started from, so
 // that it can be made again with another grammar and the same draws.
 enum GenerationKind { NO_GENERATION, BUILDING_GENERATION, CITY_GENERATION, GALLERY_GENERATION };

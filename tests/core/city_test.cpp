@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <set>
 
 namespace {
@@ -224,4 +226,84 @@ TEST(LotSeed, NeighbouringLotsAndCitiesGetUnrelatedSeeds)
     EXPECT_NE(lotSeed(1, 2, 3), lotSeed(1, 3, 2));
     EXPECT_NE(lotSeed(1, -1, 0), lotSeed(1, 0, -1));
     EXPECT_EQ(lotSeed(42, 99999, 7), lotSeed(42, 99999, 7));
+}
+
+namespace {
+
+// What deriving a 7 by 5 city with deriveLots shows: each lot's digest as it
+// is handed on, between the notes the derivation printed, then the rule
+// statistics, the variables, the scope stack and the generator it leaves.
+std::string cityOnThreads(int threads, bool rulesOn, const std::vector<std::string>& names)
+{
+    startEngine(5);
+    decisionRulesEnabled = rulesOn;
+    scopeValue("flag") = 0;
+    RuleStatistics statistics;
+    statistics.start(loadedGrammar, "g", "city");
+    ruleStatistics = &statistics;
+    testing::internal::CaptureStdout();
+    deriveLots(loadedGrammar, 1234, defaultDerivationState(), LotSequence{{7, 5}}, threads, [](Building& b) {
+        std::cout << "lot " << b.lot[0] << " " << b.lot[1] << " " << digestText(componentDigest(b.components))
+                  << "\n";
+    });
+    printRuleStatistics(statistics);
+    std::string out = testing::internal::GetCapturedStdout();
+    ruleStatistics = nullptr;
+    out += "variables " + std::to_string(ScopeVariables.size());
+    for (const std::string& name : names)
+        out += " " + name + "=" + std::to_string(scopeValue(name.c_str()));
+    out += "\nscope stack " + std::to_string(scopeStack.size()) + ", generator " + std::to_string(currentSeed());
+    return out;
+}
+
+}  // namespace
+
+// Lots derived on several threads are the lots of one thread, handed on in
+// the same order with the same lines between them, and leave the same
+// state behind; a grammar whose lots depend on earlier lots is derived in
+// order whatever the thread count.
+TEST_F(CityTest, AnyNumberOfThreadsMakesTheCityOfOne)
+{
+    struct Case {
+        std::string what;
+        std::string grammar;  // a file, or the text of one
+        bool rules;           // decision rules that reject every draw: a note per lot
+    };
+    std::vector<Case> cases;
+    for (const auto& entry : std::filesystem::directory_iterator(SOURCE_DIR "/grammars"))
+        if (entry.path().extension() == ".grammar")
+            cases.push_back({entry.path().filename().string(), entry.path().string(), false});
+    cases.push_back({"townhouse, rules on", TOWNHOUSE, true});
+    cases.push_back({"variables assigned in some lots, one back to its value before the city",
+                     "1: lot : Scope.px < 0 -> Assign(low, Scope.px) Assign(flag, 1)\n"
+                     "2: lot : Scope.px > 0 -> Assign(flag, 0)\n"
+                     "3: lot -> Assign(last, Scope.pz) Assign(seen, unset + 1) Texture(brick.bmp)\nend\n",
+                     false});
+    cases.push_back({"a counter carried from lot to lot",
+                     "1: lot -> Assign(n, n + 1) Translate(0, n, 0) Texture(brick.bmp)\nend\n", false});
+    cases.push_back({"scopes left saved", "1: lot -> [ Texture(brick.bmp)\nend\n", false});
+    const std::vector<std::string> names = {"low", "flag", "last", "seen", "unset", "n", "Scope.px", "Scope.index"};
+    for (const Case& c : cases) {
+        if (c.grammar.find('\n') == std::string::npos) {
+            testing::internal::CaptureStdout();
+            loadGrammar(c.grammar);
+            testing::internal::GetCapturedStdout();
+        } else {
+            load(c.grammar);
+        }
+        ASSERT_GT(loadedGrammar.ruleCount, 0) << c.what;
+        decisionRules.clear();
+        if (c.rules)
+            decisionRules = {DecisionRule{{}, '-'}};
+        std::string one;
+        for (int threads = 1; threads <= 4; ++threads) {
+            const std::string run = cityOnThreads(threads, c.rules, names);
+            if (threads == 1)
+                one = run;
+            else
+                EXPECT_EQ(run, one) << c.what << " on " << threads << " threads";
+        }
+        if (c.rules)
+            EXPECT_NE(one.find("Decision rules rejected every redraw at "), std::string::npos) << one;
+    }
 }
