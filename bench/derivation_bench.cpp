@@ -1,6 +1,7 @@
 // Derivation speed and memory on the shipped grammars (run from the
 // repository root): one townhouse on the start lot, and the 6 by 6 cities of
-// the facade and townhouse grammars as key 'c' makes them, all lots held.
+// the facade and townhouse grammars as key 'c' makes them, all lots held, on
+// 1 and 2 threads (wall time), and key 'c' itself on the facade city.
 // Reported as components finished per second and, for the cities, the peak
 // of heap bytes held while the city is derived (all its buildings kept, as
 // the window keeps them) per finished component.
@@ -78,18 +79,18 @@ void BM_DeriveBuildingStatistics(benchmark::State& state)
 }
 BENCHMARK(BM_DeriveBuildingStatistics)->ArgName("statistics")->Arg(0)->Arg(1);
 
-// The city of key 'c' into city, which is emptied first; its component count.
-long deriveCity(std::vector<Building>& city)
+// The city of key 'c' into city, which is emptied first, its lots derived
+// on threads threads as key 'c' derives them; its component count.
+long deriveCity(std::vector<Building>& city, int threads)
 {
     city.clear();
     const CityGrid grid{cityGridSize, cityGridSize};
     city.reserve(grid.lots());
-    CityDerivation derivation(loadedGrammar, 1);
     long components = 0;
-    for (long index = 0; index < grid.lots(); ++index) {
-        city.push_back(derivation.lot(grid.i(index), grid.j(index)));
-        components += static_cast<long>(city.back().components.size());
-    }
+    deriveLots(loadedGrammar, 1, defaultDerivationState(), LotSequence{grid}, threads, [&](Building& building) {
+        components += static_cast<long>(building.components.size());
+        city.push_back(std::move(building));
+    });
     return components;
 }
 
@@ -97,20 +98,40 @@ void BM_DeriveCity(benchmark::State& state, const std::string& grammar)
 {
     if (!load(state, grammar))
         return;
+    const int threads = static_cast<int>(state.range(0));
     std::vector<Building> city;
     // Memory: one city derived from nothing held.
     const std::size_t before = heap::live();
     heap::resetPeak();
-    const long finished = deriveCity(city);
+    const long finished = deriveCity(city, threads);
     const double bytes = static_cast<double>(heap::peak() - before) / finished;
 
     long components = 0;
     for (auto _ : state)
-        components += deriveCity(city);
+        components += deriveCity(city, threads);
     reportRate(state, components);
     state.counters["bytes/component"] = benchmark::Counter(bytes);
 }
-BENCHMARK_CAPTURE(BM_DeriveCity, facade, std::string("facade"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DeriveCity, townhouse, std::string("townhouse"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DeriveCity, facade, std::string("facade"))
+    ->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DeriveCity, townhouse, std::string("townhouse"))
+    ->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Key 'c' in the window on the facade city, console lines and all, with the
+// window's --threads.
+void BM_KeyC(benchmark::State& state)
+{
+    if (!load(state, "facade"))
+        return;
+    lotThreads = static_cast<int>(state.range(0));
+    seedRandom(1);
+    for (auto _ : state) {
+        QuietStdout quiet;
+        keyCommand('c', 0, 0);
+    }
+    lotThreads = 1;
+    buildings.clear();
+}
+BENCHMARK(BM_KeyC)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
