@@ -1,10 +1,11 @@
 // A city written to a file end to end, as generate --grid 20x20 -o city.glb
-// makes it: the 400 lots of the townhouse grammar derived one after the
-// other and handed to the .glb writer as they come, on 1 and 2 threads. The
+// makes it: the 400 lots of the townhouse grammar derived and handed to the
+// .glb writer as they come, both on 1 and on 2 threads. The
 // file goes to a folder under /tmp, replaced every iteration. Run from the
 // repository root (grammars/, textures/).
 #include "bench/bench_support.h"
 #include "engine/city.h"
+#include "engine/engine_state.h"
 #include "engine/operations.h"
 #include "engine/random.h"
 #include "export/scene_writer.h"
@@ -49,10 +50,8 @@ void BM_WriteCityGlb(benchmark::State& state)
             state.SkipWithError(error.c_str());
             break;
         }
-        CityDerivation city(loadedGrammar, drawCitySeed());
-        for (int i = 0; i < GRID; ++i)
-            for (int j = 0; j < GRID; ++j)
-                writer->addLot(city.lot(i, j));
+        deriveLots(loadedGrammar, drawCitySeed(), defaultDerivationState(), LotSequence{{GRID, GRID}}, threads,
+                   [&](Building& building) { writer->addLot(std::move(building)); });
         if (!writer->finish(error)) {
             state.SkipWithError(error.c_str());
             break;

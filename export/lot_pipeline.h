@@ -31,7 +31,8 @@ public:
     ~LotPipeline()
     {
         for (Pending& lot : pending)
-            lot.prepared.wait();
+            if (lot.prepared.valid())
+                lot.prepared.wait();
     }
 
     LotPipeline(const LotPipeline&) = delete;
