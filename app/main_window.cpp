@@ -9,8 +9,10 @@
 #include "session/view_state.h"
 #include "export/scene_writer.h"
 #include "gpu/feedback.h"
+#include "session/gpu_commands.h"
 #include "session/grammar_file.h"
 #include "render/scene.h"
+#include "session/frame.h"
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"
 #include "rules/rule_learner.h"
@@ -325,7 +327,7 @@ void MainWindow::pickGalleryBuilding(int x, int y)
 {
     canvas->makeCurrent();
     setProjection();
-    setCamera();
+    setCamera(sessionView());
     GLdouble modelView[16], projection[16];
     GLint viewport[4] = {0, 0, canvas->getWidth(), canvas->getHeight()};
     glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
@@ -417,7 +419,7 @@ long MainWindow::onFrame(FXObject*, FXSelector, void*)
     const FrameState state = currentFrameState();
     if (redrawDue || state != shownState) {
         canvas->makeCurrent();
-        renderFrame();
+        renderFrame(sessionFrame());
         if (glVisual->isDoubleBuffer())
             canvas->swapBuffers();
         shownState = state;

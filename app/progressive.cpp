@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "grammar/model.h"
 #include "render/scene.h"
+#include "session/frame.h"
 
 #include <GL/gl.h>
 
@@ -37,8 +38,8 @@ long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
         unsigned start = tickCount();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         std::vector<BuildingComponent> activeTemp(active.rbegin(), active.rend());  // top first
-        drawComponentList(activeTemp);
-        drawComponentList(final);
+        drawComponentList(activeTemp, sessionRenderSettings());
+        drawComponentList(final, sessionRenderSettings());
         if (glVisual->isDoubleBuffer())
             canvas->swapBuffers();
 

@@ -17,8 +17,9 @@ ADD_FLEX_BISON_DEPENDENCY(GrammarScanner GrammarParser)
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
      ${MARROWICK_ROOT}/base/*.cpp ${MARROWICK_ROOT}/grammar/*.cpp ${MARROWICK_ROOT}/engine/*.cpp
      ${MARROWICK_ROOT}/rules/*.cpp ${MARROWICK_ROOT}/session/*.cpp ${MARROWICK_ROOT}/gpu/shader_generator.cpp)
-# The session's picture needs GL: it goes into the GL library.
-list(REMOVE_ITEM CORE_SOURCES ${MARROWICK_ROOT}/session/picture.cpp)
+# The session's files that need a GL context go into the GL library.
+set(SESSION_GL_SOURCES ${MARROWICK_ROOT}/session/picture.cpp ${MARROWICK_ROOT}/session/gpu_commands.cpp)
+list(REMOVE_ITEM CORE_SOURCES ${SESSION_GL_SOURCES})
 list(APPEND CORE_SOURCES ${FLEX_GrammarScanner_OUTPUTS} ${BISON_GrammarParser_OUTPUTS})
 
 # A static library of the core under the given name.

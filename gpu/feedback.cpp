@@ -1,9 +1,8 @@
 #include "gpu/feedback.h"
 
-#include "session/commands.h"
+#include "gl/gl_wrappers.h"
 #include "gl/transform_feedback.h"
 #include "gpu/shader_generator.h"
-#include "gl/gl_wrappers.h"
 
 #include <GL/glew.h>
 
@@ -116,12 +115,4 @@ void generateShader()
     std::cout << feedbackProgram->getInfoLog() << std::endl;
     bindFeedbackVaryings(feedbackProgram);
     setEngineSymbolIds(feedbackProgram);
-}
-
-void installGpuCommands()
-{
-    installKeyHandler('5', generateShader);
-    installKeyHandler('s', runGpuBuilding);
-    installKeyHandler('g', runGpuCity);
-    installKeyHandler('9', runGpuBenchmark);
 }

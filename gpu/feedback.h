@@ -53,9 +53,16 @@ void bindFeedbackVaryings(ShaderProgram* program);
 
 void generateShader();  // key '5'
 void releaseFeedbackProgram();  // back to no program, as before the first key '5'
-void runGpuBuilding();  // key 's'
-void runGpuCity();      // key 'g'
-void runGpuBenchmark(); // key '9': 50 runs of key 's' and their averages
+
+// Whether key '5' has made a program; without one, says so in one line.
+bool haveFeedbackProgram();
+// A run's first line, "Generating WHAT using shader"; false, after saying
+// so, when there is no program to run.
+bool announceGpuRun(const char* what);
+// Once announced: the building of key 's', or the city of `lots` lots of
+// key 'g', into `buildings`, then the line of what was made and how long it took.
+void runGpuBuilding();
+void runGpuCity(int lots);
 
 // Records the passes of a run could not make, and why.
 struct RecordLoss {
@@ -75,5 +82,3 @@ int recordCapacity(unsigned buffer);
 // A read-back record as a component, names from the symbol table.
 BuildingComponent recordToComponent(const ComponentRecord& record);
 
-// Install the graphics-card command keys ('5', 's', 'g') into the dispatcher.
-void installGpuCommands();

@@ -4,15 +4,14 @@
 // buffer, which the next pass draws. The pass count depends only on the
 // number of rules; there is no test for completion.
 #include "gpu/feedback.h"
-#include "base/clock.h"
 
+#include "base/clock.h"
 #include "engine/asset_library.h"
-#include "session/commands.h"
 #include "engine/engine_state.h"
 #include "engine/random.h"
+#include "gl/gl_wrappers.h"
 #include "gl/transform_feedback.h"
 #include "gpu/shader_generator.h"
-#include "gl/gl_wrappers.h"
 
 #include <GL/glew.h>
 
@@ -29,7 +28,7 @@ static const int TERMINAL_SYMBOL_ID = -3;
 
 static unsigned sendBuffer = 0, receiveBuffer = 0;
 
-static bool haveFeedbackProgram()
+bool haveFeedbackProgram()
 {
     if (feedbackProgram)
         return true;
@@ -257,14 +256,11 @@ BuildingComponent recordToComponent(const ComponentRecord& record)
     return component;
 }
 
-// A run's first line and its place in the session; false, after saying so,
-// when there is no program to run.
-static bool beginRun(const char* what, GenerationKind kind)
+bool announceGpuRun(const char* what)
 {
     if (!haveFeedbackProgram())
         return false;
     std::cout << "Generating " << what << " using shader" << std::endl;
-    beginGeneration(kind, false);
     return true;
 }
 
@@ -331,8 +327,6 @@ static void endRun(const char* what, int count, unsigned start, const RecordLoss
 
 void runGpuBuilding()
 {
-    if (!beginRun("building", BUILDING_GENERATION))
-        return;
     const unsigned start = startTiming();
     RecordLoss loss;
     const int count = deriveOnCard({startRecord(0, 0, 0)}, 2 * loadedGrammar.ruleCount, loss);
@@ -340,23 +334,12 @@ void runGpuBuilding()
     endRun("building", count, start, loss);
 }
 
-void runGpuCity()
+void runGpuCity(int lots)
 {
-    if (!beginRun("city", CITY_GENERATION))
-        return;
     const unsigned start = startTiming();
-    const int lots = cityGridSize * cityGridSize;
     const int side = int(std::sqrt(double(lots)));
     RecordLoss loss;
     const int count = deriveOnCard(cityStartRecords(lots, side), int(1.5 * loadedGrammar.ruleCount), loss);
     keepCity(count, lots, side);
     endRun("city", count, start, loss);
-}
-
-// Without a program every run would print the same line and the averages
-// would count whatever building is on screen: say it once and stop.
-void runGpuBenchmark()
-{
-    if (haveFeedbackProgram())
-        benchmarkKey('9');
 }

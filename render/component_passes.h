@@ -4,7 +4,7 @@
 // meets, and with it every pixel, is the same.
 #pragma once
 
-#include "session/view_state.h"
+#include "render/scene.h"
 
 #include <GL/glew.h>
 
@@ -42,10 +42,10 @@ inline void beginOutlinePass()
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
 }
 
-inline void endOutlinePass()
+inline void endOutlinePass(const RenderSettings& settings)
 {
     glColor3f(1, 1, 1);
-    if (lightsOn)
+    if (settings.lights)
         glEnable(GL_LIGHTING);
 }
 
@@ -55,17 +55,17 @@ inline void endOutlinePass()
 // outline once: for a box both send its faces (drawn as lines in the outline
 // pass), for a mesh the outline is the segments where it folds or ends.
 template <class BindTexture, class DrawFill, class DrawOutline>
-void drawComponentPasses(const float rotation[3], const float position[3], BindTexture bindTexture,
-                         DrawFill drawFill, DrawOutline drawOutline)
+void drawComponentPasses(const RenderSettings& settings, const float rotation[3], const float position[3],
+                         BindTexture bindTexture, DrawFill drawFill, DrawOutline drawOutline)
 {
     enterComponentFrame(rotation, position);
     bindTexture();
     beginFillPass();
     drawFill();
-    if (linesOn) {
+    if (settings.lines) {
         beginOutlinePass();
         drawOutline();
-        endOutlinePass();
+        endOutlinePass(settings);
     }
     glPopMatrix();
 }

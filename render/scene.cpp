@@ -1,11 +1,8 @@
 #include "render/scene.h"
 
-#include "engine/engine_state.h"
-#include "session/gallery.h"
 #include "engine/mesh_geometry.h"
-#include "session/view_state.h"
-#include "render/component_passes.h"
 #include "gl/gl_wrappers.h"
+#include "render/component_passes.h"
 #include "render/glow.h"
 #include "render/scene_buffers.h"
 #include "render/texture_cache.h"
@@ -36,7 +33,7 @@ void sendVertices(GLenum mode, const BoxVertex* v, size_t count)
     glEnd();
 }
 
-void drawBuildingImmediate(const Building& building)
+void drawBuildingImmediate(const Building& building, const RenderSettings& settings)
 {
     MeshGeometry geometry;
     for (const BuildingComponent& c : building.components) {
@@ -45,12 +42,12 @@ void drawBuildingImmediate(const Building& building)
         const ComponentMesh* mesh = meshOf(c);
         if (!mesh) {
             auto box = [&] { drawComponentBox(c, building.bounds); };
-            drawComponentPasses(c.rotation, c.position, [&] { bindNamedTexture(c.texture); }, box, box);
+            drawComponentPasses(settings, c.rotation, c.position, [&] { bindNamedTexture(c.texture); }, box, box);
             continue;
         }
         meshGeometry(c, *mesh, geometry);
         drawComponentPasses(
-            c.rotation, c.position, [&] { bindNamedTexture(c.texture); },
+            settings, c.rotation, c.position, [&] { bindNamedTexture(c.texture); },
             [&] {
                 for (const MeshDrawPart& part : geometry.parts) {
                     bindNamedTexture(part.texture);
@@ -95,18 +92,18 @@ void setViewport(int width, int height)
     glViewport(0, 0, width, height);
 }
 
-void renderFrame(DrawPath path)
+void renderFrame(const FrameContent& frame, DrawPath path)
 {
     ShaderProgram::useNone();
     FramebufferObject::unbind();
     const int windowWidth = viewportWidth;
     const int windowHeight = viewportHeight;
-    if (glowOn) {
+    if (frame.settings.glow) {
         bindGlowTarget();
         setViewport(GLOW_TARGET_WIDTH, GLOW_TARGET_HEIGHT);
     }
-    drawScene(path);
-    if (glowOn) {
+    drawScene(frame, path);
+    if (frame.settings.glow) {
         setViewport(windowWidth, windowHeight);
         drawGlowComposite();
         // Drawing after the frame (Generate Prog) uses its matrices: the
@@ -123,29 +120,29 @@ void setProjection()
     glMatrixMode(GL_MODELVIEW);
 }
 
-void drawScene(DrawPath path)
+void drawScene(const FrameContent& frame, DrawPath path)
 {
     glClearColor(CLEAR_GREY, CLEAR_GREY, CLEAR_GREY, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     setProjection();
 
-    setCamera();
+    setCamera(frame.view);
 
-    if (lightsOn)
+    if (frame.settings.lights)
         glEnable(GL_LIGHTING);
     else
         glDisable(GL_LIGHTING);
-    if (texturesOn)
+    if (frame.settings.textures)
         glEnable(GL_TEXTURE_2D);
     else
         glDisable(GL_TEXTURE_2D);
 
-    drawBuildings(path);
-    drawLikedMarks();
+    drawBuildings(frame.buildings, frame.settings, path);
+    drawLikedMarks(frame.likedBoxes);
 }
 
-void setCamera()
+void setCamera(const ViewPose& view)
 {
     // The light is placed right after the camera, so it stays at the eye in
     // the world whatever the navigation does.
@@ -154,19 +151,19 @@ void setCamera()
     gluLookAt(EYE[0], EYE[1], EYE[2], 0, 0, 0, 0, 1, 0);
     setupLight();
 
-    glRotatef(viewRotX, 1, 0, 0);
-    glRotatef(viewRotY, 0, 1, 0);
-    glScalef(viewZoom + 1, viewZoom + 1, viewZoom + 1);
-    glRotatef(frameTilt, 1, 0, 0);
-    glScalef(frameScale, frameScale, frameScale);
-    glTranslatef(-frameCentre[0], -frameCentre[1], -frameCentre[2]);
+    glRotatef(view.rotX, 1, 0, 0);
+    glRotatef(view.rotY, 0, 1, 0);
+    glScalef(view.zoom + 1, view.zoom + 1, view.zoom + 1);
+    glRotatef(view.tilt, 1, 0, 0);
+    glScalef(view.scale, view.scale, view.scale);
+    glTranslatef(-view.centre[0], -view.centre[1], -view.centre[2]);
 }
 
-// A green plate under each liked building of a gallery, a little wider than
-// its footprint and just below the ground, so that it shows as a border.
-void drawLikedMarks()
+// A green plate under each box, a little wider than its footprint and just
+// below the ground, so that it shows as a border.
+void drawLikedMarks(const std::vector<std::array<float, 6>>& boxes)
 {
-    if (!gallery.shown)
+    if (boxes.empty())
         return;
     constexpr float MARGIN = 2.5f, BELOW = 0.3f;
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
@@ -174,10 +171,8 @@ void drawLikedMarks()
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_CULL_FACE);
     glColor3f(0.1f, 0.85f, 0.2f);
-    for (size_t k = 0; k < gallery.boxes.size() && k < gallery.liked.size(); ++k) {
-        if (!gallery.liked[k])
-            continue;
-        const float* b = gallery.boxes[k].data();
+    for (const std::array<float, 6>& box : boxes) {
+        const float* b = box.data();
         const float y = b[1] - BELOW;
         glBegin(GL_QUADS);
         glVertex3f(b[0] - MARGIN, y, b[2] - MARGIN);
@@ -189,17 +184,17 @@ void drawLikedMarks()
     glPopAttrib();
 }
 
-void drawBuildings(DrawPath path)
+void drawBuildings(const std::vector<Building>& buildings, const RenderSettings& settings, DrawPath path)
 {
-    if (path == DrawPath::Buffered && drawBuildingsBuffered())
+    if (path == DrawPath::Buffered && drawBuildingsBuffered(buildings, settings))
         return;
     for (const Building& building : buildings)
-        drawBuildingImmediate(building);
+        drawBuildingImmediate(building, settings);
 }
 
-void drawComponentList(const std::vector<BuildingComponent>& components)
+void drawComponentList(const std::vector<BuildingComponent>& components, const RenderSettings& settings)
 {
-    drawBuildingImmediate(Building(components));
+    drawBuildingImmediate(Building(components), settings);
 }
 
 void drawComponentBox(const BuildingComponent& c, const float bounds[6])

@@ -150,7 +150,7 @@ void unite(Bounds into, const Bounds box)
 
 // Records for every component, and the distinct textures in order of first
 // use, loaded now as the immediate path's first frame would load them.
-size_t buildRecords()
+size_t buildRecords(const std::vector<Building>& buildings)
 {
     cache.components.clear();
     cache.placements.clear();
@@ -221,7 +221,7 @@ size_t buildRecords()
 
 // Fills the buffer with the faces that have area, in drawing order. False when
 // it cannot hold them.
-bool fillBuffer(size_t vertices)
+bool fillBuffer(const std::vector<Building>& buildings, size_t vertices)
 {
     const size_t bytes = vertices * sizeof(BoxVertex);
     if (vertices > size_t(INT_MAX) || bytes > MAX_BUFFER_BYTES)
@@ -275,7 +275,7 @@ bool fillBuffer(size_t vertices)
     return true;
 }
 
-void refresh()
+void refresh(const std::vector<Building>& buildings)
 {
     const std::uint64_t fingerprint = buildingsDigest(buildings);
     if (cache.built && fingerprint == cache.fingerprint)
@@ -283,7 +283,7 @@ void refresh()
     cache.fingerprint = fingerprint;
     cache.built = true;
     cache.stats.bufferBytes = 0;
-    cache.usable = fillBuffer(buildRecords());
+    cache.usable = fillBuffer(buildings, buildRecords(buildings));
     cache.stats.components = cache.components.size();
     ++cache.stats.builds;
 }
@@ -325,9 +325,9 @@ bool fillsCoverTheirPixels(const ViewFrustum& view)
 // the colour the frame began with; the immediate path gives every fill after
 // the first an outline pass's closing white. With outlines on, batching keeps
 // the picture only where the two are the same.
-bool fillsMayBeGrouped()
+bool fillsMayBeGrouped(const RenderSettings& settings)
 {
-    if (!linesOn)
+    if (!settings.lines)
         return true;
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
@@ -397,14 +397,14 @@ void drawOutline(const ComponentDraw& draw)
 // components share a pixel, so they go by texture, which spares rebinding:
 // the fills one way and the outlines back, so that each pass starts with the
 // texture the one before it ended with.
-void drawBatches(const std::vector<std::vector<size_t>>& batches)
+void drawBatches(const std::vector<std::vector<size_t>>& batches, const RenderSettings& settings)
 {
     std::vector<size_t> members;
     bool ascending = true;
     for (const std::vector<size_t>& batch : batches) {
         if (batch.size() == 1) {
             const ComponentDraw& draw = cache.components[batch[0]];
-            drawComponentPasses(draw.rotation, draw.position, [&] { bindTextureOf(draw); },
+            drawComponentPasses(settings, draw.rotation, draw.position, [&] { bindTextureOf(draw); },
                                 [&] { drawFill(draw); }, [&] { drawOutline(draw); });
             continue;
         }
@@ -422,7 +422,7 @@ void drawBatches(const std::vector<std::vector<size_t>>& batches)
             drawFill(draw);
             glPopMatrix();
         }
-        if (linesOn) {
+        if (settings.lines) {
             beginOutlinePass();
             for (auto k = members.rbegin(); k != members.rend(); ++k) {
                 const ComponentDraw& draw = cache.components[*k];
@@ -431,7 +431,7 @@ void drawBatches(const std::vector<std::vector<size_t>>& batches)
                 drawOutline(draw);
                 glPopMatrix();
             }
-            endOutlinePass();
+            endOutlinePass(settings);
             ascending = !ascending;
         }
     }
@@ -439,11 +439,11 @@ void drawBatches(const std::vector<std::vector<size_t>>& batches)
 
 }  // namespace
 
-bool drawBuildingsBuffered()
+bool drawBuildingsBuffered(const std::vector<Building>& buildings, const RenderSettings& settings)
 {
     if (!backFacesCulled())
         return false;
-    refresh();
+    refresh(buildings);
     if (!cache.usable)
         return false;
 
@@ -455,7 +455,7 @@ bool drawBuildingsBuffered()
     options.marginPixels = CULL_MARGIN_PIXELS;
     options.depthOrders = nearestFragmentStays();
     options.cullHidden = options.depthOrders && fillsCoverTheirPixels(view);
-    options.batch = fillsMayBeGrouped();
+    options.batch = fillsMayBeGrouped(settings);
     static const int machineThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     options.threads = hiddenSearchThreads > 0 ? hiddenSearchThreads : machineThreads;
     options.snapStep = snapStep();
@@ -466,14 +466,14 @@ bool drawBuildingsBuffered()
     glClientActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, cache.buffer);
     glInterleavedArrays(GL_T2F_N3F_V3F, 0, nullptr);
-    drawBatches(cache.plan.batches());
+    drawBatches(cache.plan.batches(), settings);
     glPopClientAttrib();
 
     // The immediate path leaves the state of the last component set; so does
     // this one, whatever it drew last.
     if (!cache.components.empty()) {
         const ComponentDraw& last = cache.components.back();
-        drawComponentPasses(last.rotation, last.position, [&] { bindTextureOf(last); }, [] {}, [] {});
+        drawComponentPasses(settings, last.rotation, last.position, [&] { bindTextureOf(last); }, [] {}, [] {});
     }
     cache.stats.drawnComponents = cache.plan.drawn();
     cache.stats.hiddenComponents = cache.plan.hidden();

@@ -1,5 +1,5 @@
 // The buildings drawn from a GL vertex buffer: their boxes' vertices are
-// uploaded once when `buildings` changes, and each frame sends only what the
+// uploaded once when the buildings change, and each frame sends only what the
 // immediate path sends around them (matrix, texture, state of the two passes),
 // for the components that can show in the view.
 //
@@ -11,14 +11,16 @@
 // certainly hide, with room for the outline's width and for rounding.
 #pragma once
 
+#include "render/scene.h"
+
 #include <cstddef>
 #include <vector>
 
-// Draws the global `buildings` as the immediate path does. Returns false,
+// Draws the buildings as the immediate path does. Returns false,
 // having drawn nothing, when it cannot: back faces are not culled as
 // initGraphics sets it, or the buffer could not be made (out of memory).
 // The buffer belongs to the context current at the first call.
-bool drawBuildingsBuffered();
+bool drawBuildingsBuffered(const std::vector<Building>& buildings, const RenderSettings& settings);
 
 struct SceneBufferStats {
     unsigned long builds = 0;     // times the buffer was filled since start-up

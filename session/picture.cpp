@@ -4,6 +4,7 @@
 #include "gpu/feedback.h"
 #include "gl/offscreen_context.h"
 #include "render/scene.h"
+#include "session/frame.h"
 
 #include <GL/glew.h>
 
@@ -25,7 +26,7 @@ bool renderPicture(const PictureSettings& settings, std::vector<unsigned char>& 
     glowOn = settings.glow;
     resetView();
     setViewport(settings.width, settings.height);
-    renderFrame();
+    renderFrame(sessionFrame());
 
     glFinish();
     rgba.assign(static_cast<std::size_t>(settings.width) * settings.height * 4, 0);

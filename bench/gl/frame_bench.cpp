@@ -23,6 +23,7 @@
 #include "session/view_state.h"
 #include "session/grammar_file.h"
 #include "render/scene.h"
+#include "session/frame.h"
 #include "render/scene_buffers.h"
 
 #include <FreeImagePlus.h>
@@ -168,7 +169,7 @@ void timeFrame(DrawPath path, PathTimes& times, bool keepPixels)
 {
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
-    renderFrame(path);
+    renderFrame(sessionFrame(), path);
     glFinish();
     times.processor += 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     times.wall += millisecondsSince(start);
@@ -261,11 +262,11 @@ int main(int argc, char** argv)
     // The first frame loads the textures, the first buffered one fills the
     // buffer; both are timed apart.
     auto start = std::chrono::steady_clock::now();
-    renderFrame(DrawPath::Immediate);
+    renderFrame(sessionFrame(), DrawPath::Immediate);
     glFinish();
     std::printf("first frame (loads textures): %.1f ms\n", millisecondsSince(start));
     start = std::chrono::steady_clock::now();
-    renderFrame(DrawPath::Buffered);
+    renderFrame(sessionFrame(), DrawPath::Buffered);
     glFinish();
     const SceneBufferStats stats = sceneBufferStats();
     std::printf("first buffered frame (fills the buffer, %.1f MB): %.1f ms\n",

@@ -13,6 +13,7 @@
 #include "session/view_state.h"
 #include "session/grammar_file.h"
 #include "render/scene.h"
+#include "session/frame.h"
 #include "render/scene_buffers.h"
 #include "tests/gl/gl_context.h"
 #include "tests/gl/graphics_setup.h"
@@ -120,7 +121,7 @@ protected:
         std::vector<unsigned char> reference, buffered;
         for (const DrawPath path : bufferedFirst ? std::vector<DrawPath>{DrawPath::Buffered, DrawPath::Immediate}
                                                  : std::vector<DrawPath>{DrawPath::Immediate, DrawPath::Buffered}) {
-            renderFrame(path);
+            renderFrame(sessionFrame(), path);
             (path == DrawPath::Buffered ? buffered : reference) = readSurface();
         }
         EXPECT_EQ(differingPixels(reference, buffered), 0u)
@@ -203,7 +204,7 @@ TEST_F(BufferedDrawing, CityLooksTheSameForEveryToggleAndView)
         std::vector<size_t> single;
         for (int threads = 1; threads <= 4; ++threads) {
             setHiddenSearchThreads(threads);
-            renderFrame(DrawPath::Buffered);
+            renderFrame(sessionFrame(), DrawPath::Buffered);
             if (threads == 1)
                 single = hiddenInLastFrame();
             else
@@ -217,7 +218,7 @@ TEST_F(BufferedDrawing, CityLooksTheSameForEveryToggleAndView)
 
     // The default view leaves much out, hides some, and groups the rest, so
     // the comparisons above went through all three.
-    renderFrame(DrawPath::Buffered);
+    renderFrame(sessionFrame(), DrawPath::Buffered);
     const SceneBufferStats stats = sceneBufferStats();
     EXPECT_LT(stats.drawnComponents + stats.hiddenComponents, stats.components / 2);
     EXPECT_GT(stats.hiddenComponents, 0u);
@@ -359,7 +360,7 @@ TEST_F(BufferedDrawing, BufferFollowsEveryChangeOfTheBuildings)
     quietly([] { keyCommand('c', 0, 0); });
     expectSamePicture("first city");
     const unsigned long builds = sceneBufferStats().builds;
-    renderFrame(DrawPath::Buffered);
+    renderFrame(sessionFrame(), DrawPath::Buffered);
     EXPECT_EQ(sceneBufferStats().builds, builds) << "the same buildings are not uploaded again";
 
     // A new city of the same size, very likely in the very memory of the old.
@@ -403,9 +404,9 @@ TEST_F(GpuDrawing, GraphicsCardBuildingsLookTheSame)
             viewRotX = view.turnX;
             viewRotY = view.turnY;
             viewZoom = view.zoom;
-            renderFrame(DrawPath::Immediate);
+            renderFrame(sessionFrame(), DrawPath::Immediate);
             const std::vector<unsigned char> reference = readSurface();
-            renderFrame(DrawPath::Buffered);
+            renderFrame(sessionFrame(), DrawPath::Buffered);
             std::ostringstream where;
             where << "key " << key << " turned " << view.turnX << ", " << view.turnY << ", zoom " << view.zoom;
             EXPECT_EQ(differingPixels(reference, readSurface()), 0u) << where.str();
@@ -439,7 +440,7 @@ TEST_F(BufferedDrawing, MemoryStaysBoundedOverManyCities)
         Range range;
         for (int i = 0; i < count; ++i) {
             quietly([] { keyCommand('c', 0, 0); });
-            renderFrame(DrawPath::Buffered);
+            renderFrame(sessionFrame(), DrawPath::Buffered);
             glFinish();
             range.least = std::min(range.least, inUse());
             range.most = std::max(range.most, inUse());

@@ -11,6 +11,7 @@
 #include "session/view_state.h"
 #include "session/grammar_file.h"
 #include "render/scene.h"
+#include "session/frame.h"
 
 #include "tests/gl/gl_context.h"
 
@@ -65,7 +66,7 @@ std::vector<Face> drawnFaces(const std::vector<BuildingComponent>& components)
     const GLboolean culling = glIsEnabled(GL_CULL_FACE);
     glDisable(GL_CULL_FACE);
     linesOn = false;
-    drawComponentList(components);
+    drawComponentList(components, sessionRenderSettings());
     const GLint values = glRenderMode(GL_RENDER);
     if (culling)
         glEnable(GL_CULL_FACE);

@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/random.h"
 #include "gpu/feedback.h"
+#include "session/gpu_commands.h"
 #include "gl/transform_feedback.h"
 #include "gpu/shader_generator.h"
 #include "gl/gl_wrappers.h"

@@ -1,4 +1,5 @@
 #include "render/scene.h"
+#include "session/frame.h"
 
 #include "engine/engine_state.h"
 #include "session/view_state.h"
@@ -108,7 +109,7 @@ protected:
     }
     Frame draw()
     {
-        renderFrame();
+        renderFrame(sessionFrame());
         return readFrame();
     }
     void showCube(const char* texture = "")
@@ -283,7 +284,7 @@ TEST_F(SceneTest, ComponentListDrawsUnderTheLastFramesMatrices)
         glowOn = glow;
         draw();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawComponentList({box(-10, 0, -10, 20, 20, 20)});
+        drawComponentList({box(-10, 0, -10, 20, 20, 20)}, sessionRenderSettings());
         const Frame frame = readFrame();
         const Pixel front = frame.at(FRONT_X, FRONT_Y);
         EXPECT_FALSE(front.isBackground());
@@ -346,10 +347,10 @@ TEST_F(SceneTest, GlowKeepsTheFramingOfWindowsOfAnyShape)
         SCOPED_TRACE(height);
         setViewport(WIDTH, height);
         glowOn = false;
-        renderFrame();
+        renderFrame(sessionFrame());
         const int plain = leftEdge(WIDTH, height);
         glowOn = true;
-        renderFrame();
+        renderFrame(sessionFrame());
         const int glowing = leftEdge(WIDTH, height);
         EXPECT_GT(plain, 20);
         EXPECT_NEAR(glowing, plain, 2);
@@ -372,7 +373,7 @@ TEST_F(SceneTest, FrameWithGlowLeavesTheWindowsProjection)
     showCube();
     glowOn = true;
     setViewport(WIDTH, HEIGHT / 2);
-    renderFrame();
+    renderFrame(sessionFrame());
     GLfloat projection[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     EXPECT_NEAR(projection[5] / projection[0], double(WIDTH) / (HEIGHT / 2), 1e-4);
@@ -397,7 +398,7 @@ TEST_F(SceneTest, ComponentsThatAreNotFiniteAreLeftOutWithOneLine)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "2 components are not finite numbers and are not drawn\n");
     EXPECT_EQ(withOthers.bytes, cubeAlone.bytes);
-    renderFrame(DrawPath::Immediate);
+    renderFrame(sessionFrame(), DrawPath::Immediate);
     EXPECT_EQ(readFrame().bytes, cubeAlone.bytes);
 }
 
