@@ -4,7 +4,7 @@
 // meets, and with it every pixel, is the same.
 #pragma once
 
-#include "render/scene.h"
+#include "render/frame_content.h"
 
 #include <GL/glew.h>
 

@@ -1,7 +1,7 @@
 #include "render/glow.h"
 
 #include "gl/gl_wrappers.h"
-#include "render/scene.h"
+#include "render/viewport.h"
 
 #include <GL/glew.h>
 

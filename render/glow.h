@@ -3,6 +3,9 @@
 // the scene with that blur added over it.
 #pragma once
 
+constexpr int GLOW_TARGET_WIDTH = 800;   // offscreen target of the glow mode
+constexpr int GLOW_TARGET_HEIGHT = 600;
+
 // Binds the offscreen target of GLOW_TARGET_WIDTH by GLOW_TARGET_HEIGHT
 // pixels with depth, building it and the glow's programs on first use.
 void bindGlowTarget();

@@ -10,8 +10,6 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
-int viewportWidth = 0, viewportHeight = 0;
-
 namespace {
 
 const GLfloat CLEAR_GREY = 0.3f;
@@ -85,13 +83,6 @@ void setupLight()
     glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
 }
 
-void setViewport(int width, int height)
-{
-    viewportWidth = width;
-    viewportHeight = height;
-    glViewport(0, 0, width, height);
-}
-
 void renderFrame(const FrameContent& frame, DrawPath path)
 {
     ShaderProgram::useNone();
@@ -110,14 +101,6 @@ void renderFrame(const FrameContent& frame, DrawPath path)
         // window's proportions, not the glow target's.
         setProjection();
     }
-}
-
-void setProjection()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45, static_cast<double>(viewportWidth) / viewportHeight, 1, 1000);
-    glMatrixMode(GL_MODELVIEW);
 }
 
 void drawScene(const FrameContent& frame, DrawPath path)
@@ -211,13 +194,4 @@ void drawComponentBox(const BuildingComponent& c, const float bounds[6])
         }
         glEnd();
     }
-}
-
-void setOrthoProjection()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 1, -1, 1, -1, 1000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
 }

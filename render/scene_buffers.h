@@ -11,7 +11,7 @@
 // certainly hide, with room for the outline's width and for rounding.
 #pragma once
 
-#include "render/scene.h"
+#include "render/frame_content.h"
 
 #include <cstddef>
 #include <vector>

@@ -3,7 +3,7 @@
 // buildings of a shown gallery (session/gallery.h).
 #pragma once
 
-#include "render/scene.h"
+#include "render/frame_content.h"
 
 RenderSettings sessionRenderSettings();
 ViewPose sessionView();
