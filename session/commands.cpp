@@ -89,6 +89,33 @@ void generateCity()
     std::cout << "Generated " << total << " components in " << elapsed << "\n";
 }
 
+// The lots are made as key 'c' makes them: the first command's gallery is
+// the city of `generate --grid WxH` with the same seed.
+void generateGallery()
+{
+    beginGeneration(GALLERY_GENERATION, true, static_cast<long>(gallery.width) * gallery.height);
+    buildings.clear();
+    std::cout << "Generating gallery...\n";
+    const unsigned start = tickCount();
+    const unsigned long total = deriveCityLots(CityGrid{gallery.width, gallery.height});
+    const unsigned elapsed = tickCount() - start;
+    gallery.boxes.clear();
+    WorldBox all = {0, 0, 0, 0, 0, 0};
+    for (size_t k = 0; k < buildings.size(); ++k) {
+        const WorldBox box = worldBox(buildings[k]);
+        gallery.boxes.push_back(box);
+        for (int axis = 0; axis < 3; ++axis) {
+            all[axis] = k == 0 ? box[axis] : std::min(all[axis], box[axis]);
+            all[axis + 3] = k == 0 ? box[axis + 3] : std::max(all[axis + 3], box[axis + 3]);
+        }
+    }
+    gallery.shown = true;
+    gallery.liked.assign(buildings.size(), 0);
+    frameView(all.data());
+    std::cout << "Generated a gallery of " << buildings.size() << " buildings, " << total << " components, in "
+              << elapsed << " ms: click the ones you like, then Label Gallery\n";
+}
+
 // Key '8' times 50 runs of key ' ', key '9' 50 runs of key 's'; each run's
 // time includes its own console output.
 void benchmarkKey(char key)

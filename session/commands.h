@@ -20,6 +20,9 @@ void installKeyHandler(char key, KeyHandler handler);
 
 void generateBuilding();  // key ' '
 void generateCity();      // key 'c'
+// Key 'a' and the panel's "Generate Gallery": the gallery's buildings in
+// i-major order (session/gallery.h), framed by the view; prints as key 'c' does.
+void generateGallery();
 
 // The lots of a city of the grid's size appended to buildings, as key 'c'
 // makes them (a new city seed from the generator); their component count.

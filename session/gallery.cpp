@@ -1,12 +1,7 @@
 #include "session/gallery.h"
-#include "base/clock.h"
 
-#include "engine/city.h"
 #include "engine/component_frame.h"
-#include "session/commands.h"
 #include "engine/engine_state.h"
-#include "session/learning_export.h"
-#include "session/view_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,53 +10,6 @@
 #include <vector>
 
 Gallery gallery;
-
-// The lots are made as key 'c' makes them: the first command's gallery is
-// the city of `generate --grid WxH` with the same seed.
-void generateGallery()
-{
-    beginGeneration(GALLERY_GENERATION, true, static_cast<long>(gallery.width) * gallery.height);
-    buildings.clear();
-    std::cout << "Generating gallery...\n";
-    const unsigned start = tickCount();
-    const unsigned long total = deriveCityLots(CityGrid{gallery.width, gallery.height});
-    const unsigned elapsed = tickCount() - start;
-    gallery.boxes.clear();
-    WorldBox all = {0, 0, 0, 0, 0, 0};
-    for (size_t k = 0; k < buildings.size(); ++k) {
-        const WorldBox box = worldBox(buildings[k]);
-        gallery.boxes.push_back(box);
-        for (int axis = 0; axis < 3; ++axis) {
-            all[axis] = k == 0 ? box[axis] : std::min(all[axis], box[axis]);
-            all[axis + 3] = k == 0 ? box[axis + 3] : std::max(all[axis + 3], box[axis + 3]);
-        }
-    }
-    gallery.shown = true;
-    gallery.liked.assign(buildings.size(), 0);
-    frameView(all.data());
-    std::cout << "Generated a gallery of " << buildings.size() << " buildings, " << total << " components, in "
-              << elapsed << " ms: click the ones you like, then Label Gallery\n";
-}
-
-void labelGallery()
-{
-    if (!gallery.shown) {
-        std::cout << "Not labelled: no gallery is shown; Generate Gallery (key a) first\n";
-        return;
-    }
-    LabelWriter writer(LEARNING_FILE, true);
-    long rows = 0, good = 0;
-    for (size_t k = 0; k < buildings.size(); ++k) {
-        rows += writer.add(buildings[k], gallery.liked[k] ? '+' : '-');
-        good += gallery.liked[k] ? 1 : 0;
-    }
-    if (!writer.finish())
-        return;
-    const long count = static_cast<long>(buildings.size());
-    std::cout << "Labelled " << count << (count == 1 ? " building: " : " buildings: ") << good << " good, "
-              << count - good << " bad (" << rows << (rows == 1 ? " row) in " : " rows) in ") << LEARNING_FILE
-              << "\n";
-}
 
 bool toggleLiked(long index)
 {

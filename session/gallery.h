@@ -24,16 +24,6 @@ struct Gallery {
 
 extern Gallery gallery;
 
-// Key 'a' and the panel's "Generate Gallery": the buildings in i-major
-// order, framed by the view; prints as key 'c' does.
-void generateGallery();
-
-// Key 'b' and "Label Gallery": appends every gallery building's rows to the
-// learning file, liked ones good and the others bad (the file gets its header
-// first when it is empty or missing), and says how many; refused in one line
-// when no gallery is shown.
-void labelGallery();
-
 // A click on building index of the gallery: liked becomes not liked and back;
 // prints the one line that says which. False (and nothing printed) when no
 // gallery is shown or index is not one of its buildings.

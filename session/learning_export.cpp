@@ -119,3 +119,23 @@ void labelBuilding(char classLabel, const std::string& path)
         std::cout << rows << (rows == 1 ? " row" : " rows") << " labelled " << (classLabel == '+' ? "good" : "bad")
                   << " in " << path << "\n";
 }
+
+void labelGallery()
+{
+    if (!gallery.shown) {
+        std::cout << "Not labelled: no gallery is shown; Generate Gallery (key a) first\n";
+        return;
+    }
+    LabelWriter writer(LEARNING_FILE, true);
+    long rows = 0, good = 0;
+    for (size_t k = 0; k < buildings.size(); ++k) {
+        rows += writer.add(buildings[k], gallery.liked[k] ? '+' : '-');
+        good += gallery.liked[k] ? 1 : 0;
+    }
+    if (!writer.finish())
+        return;
+    const long count = static_cast<long>(buildings.size());
+    std::cout << "Labelled " << count << (count == 1 ? " building: " : " buildings: ") << good << " good, "
+              << count - good << " bad (" << rows << (rows == 1 ? " row) in " : " rows) in ") << LEARNING_FILE
+              << "\n";
+}

@@ -26,6 +26,12 @@ void startLearningFile(const std::string& path = LEARNING_FILE);
 // the component lacks is written as missing.
 void labelBuilding(char classLabel, const std::string& path = LEARNING_FILE);
 
+// Key 'b' and "Label Gallery": appends every gallery building's rows to the
+// learning file, liked ones good and the others bad (the file gets its header
+// first when it is empty or missing), and says how many; refused in one line
+// when no gallery is shown.
+void labelGallery();
+
 // Labelled buildings appended to the learning file, each building in one
 // write, so that it reaches the file whole or not at all, even when the
 // program is killed mid-label.
