@@ -3,14 +3,15 @@
 // picture, so a window whose canvas still shows one may leave the next out.
 #pragma once
 
+#include "render/frame_content.h"
+
 #include <cstdint>
 
 struct FrameState {
     std::uint64_t buildings = 0;  // buildingsDigest(buildings)
-    float viewRotX = 0, viewRotY = 0, viewZoom = 0;
-    float frameCentre[3] = {0, 0, 0}, frameScale = 1, frameTilt = 0;
+    ViewPose view;                 // as the frame is given it (session/frame.h)
     std::uint64_t likedMarks = 0;  // which gallery buildings are liked
-    bool texturesOn = false, lightsOn = false, linesOn = false, glowOn = false;
+    RenderSettings settings;
     int viewportWidth = 0, viewportHeight = 0;
 
     // A view value that is not a number equals nothing, so it is drawn again.
