@@ -1,7 +1,9 @@
 #include "engine/asset_reader.h"
 
 #include <assimp/DefaultIOSystem.h>
+#include <assimp/BaseImporter.h>
 #include <assimp/Importer.hpp>
+#include <assimp/importerdesc.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -263,6 +265,27 @@ bool objReferencesHold(const std::string& path, const std::string& folder, std::
     return holds;
 }
 
+// Leaves the importer only the readers of one kind of file. When those refuse
+// a file, Assimp would otherwise try every reader it has on the content: a
+// broken .glb read as OBJ skips the OBJ checks above, and the readers of a
+// hundred formats nobody meant become the program's input handling.
+void keepOnlyReadersOf(Assimp::Importer& importer, const std::string& extension)
+{
+    for (size_t i = importer.GetImporterCount(); i-- > 0;) {
+        const aiImporterDesc* info = importer.GetImporterInfo(i);
+        bool reads = false;
+        if (info && info->mFileExtensions) {
+            const std::string list = std::string(" ") + info->mFileExtensions + " ";
+            reads = list.find(" " + extension + " ") != std::string::npos;
+        }
+        if (reads)
+            continue;
+        Assimp::BaseImporter* reader = importer.GetImporter(i);
+        if (importer.UnregisterLoader(reader) == AI_SUCCESS)
+            delete reader;  // unregistering hands it back to us
+    }
+}
+
 }  // namespace
 
 bool readAsset(const std::string& folder, const std::string& name, ComponentMesh& mesh,
@@ -296,6 +319,7 @@ bool readAsset(const std::string& folder, const std::string& name, ComponentMesh
     try {
         Assimp::Importer importer;
         importer.SetIOHandler(new FolderIOSystem(realFolder));
+        keepOnlyReadersOf(importer, extension);
         // Points and lines are no surface to draw.
         importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
         const aiScene* scene = importer.ReadFile(

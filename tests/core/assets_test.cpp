@@ -237,3 +237,33 @@ TEST_F(Assets, MaterialsOutsideTheFolderAreNotRead)
     ASSERT_TRUE(readAsset(ASSET_FOLDER, "escape.obj", mesh, problem)) << problem;
     EXPECT_EQ(mesh.parts[0].texture, "wood.bmp");
 }
+
+// A file is read only as the kind its name says: one that fails as glTF is
+// not handed on to readers of other kinds, whose faults the checks of each
+// kind's own files do not guard against.
+TEST_F(Assets, AFileIsReadOnlyAsTheKindItsNameSays)
+{
+    AssetFolder folder;
+    const std::string box = boxObj(LO, HI);
+    // A binary STL header and one triangle, which other readers take by content.
+    std::string stl(80, ' ');
+    stl += std::string("\x01\0\0\0", 4) + std::string(50, '\0');
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"box.glb", box},
+        {"box.gltf", box},
+        {"far.glb", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/7 2/8 3/9\n"},
+        {"solid.glb", stl},
+        {"solid.gltf", "solid x\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                       "endloop\nendfacet\nendsolid x\n"},
+    };
+    for (const auto& c : cases) {
+        writeText(std::string("assets/") + c.name, c.content);
+        ComponentMesh mesh;
+        std::string problem;
+        EXPECT_FALSE(readAsset(ASSET_FOLDER, c.name, mesh, problem)) << c.name;
+        EXPECT_EQ(problem.rfind("not a mesh that can be read", 0), 0u) << c.name << ": " << problem;
+    }
+}
