@@ -29,6 +29,8 @@ public:
     bool copyTo(std::FILE* out, const std::string& path, std::string& error);
 
 private:
+    bool copyByReading(std::FILE* out, const std::string& path, std::string& error);
+
     std::FILE* file = nullptr;
     uint64_t written = 0;
 };
