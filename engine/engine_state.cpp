@@ -59,24 +59,6 @@ float& scopeValue(const char* name)
     return scopeValue(processState, name);
 }
 
-void publishScope(DerivationState& state, const BuildingComponent& c)
-{
-    ScopeTable& s = state.variables;
-    s[ScopeTable::SX] = c.size[0];
-    s[ScopeTable::SY] = c.size[1];
-    s[ScopeTable::SZ] = c.size[2];
-    s[ScopeTable::RX] = c.rotation[0];
-    s[ScopeTable::RY] = c.rotation[1];
-    s[ScopeTable::RZ] = c.rotation[2];
-    s[ScopeTable::PX] = c.position[0];
-    s[ScopeTable::PY] = c.position[1];
-    s[ScopeTable::PZ] = c.position[2];
-    if (state.splitPlaceInScope) {
-        s[ScopeTable::INDEX] = static_cast<float>(c.splitIndex);
-        s[ScopeTable::COUNT] = static_cast<float>(c.splitCount);
-    }
-}
-
 bool assignsSplitPlace(const Grammar& grammar)
 {
     for (int r = 0; r < grammar.ruleCount; ++r) {

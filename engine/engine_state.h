@@ -25,9 +25,18 @@ extern ScopeTable& ScopeVariables;  // what expressions read (engine/scope_table
 float& scopeValue(DerivationState& state, const char* name);
 float& scopeValue(const char* name);
 
-// Write the nine Scope.* keys from the component, sx first, pz last, then
-// Scope.index and Scope.count while the state's splitPlaceInScope holds.
-void publishScope(DerivationState& state, const BuildingComponent& component);
+// Write the nine Scope.* keys from the component, then Scope.index and
+// Scope.count while the state's splitPlaceInScope holds. Inline: every
+// rewrite calls it.
+inline void publishScope(DerivationState& state, const BuildingComponent& component)
+{
+    ScopeTable& s = state.variables;
+    s.setScope(component.size, component.rotation, component.position);
+    if (state.splitPlaceInScope) {
+        s[ScopeTable::INDEX] = static_cast<float>(component.splitIndex);
+        s[ScopeTable::COUNT] = static_cast<float>(component.splitCount);
+    }
+}
 
 // False while the grammar being derived assigns Scope.index or Scope.count
 // itself: there they stay its own variables, as before they were the

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,6 +26,17 @@ public:
         present |= 1u << key;
         touched |= 1u << key;
         return scope[key];
+    }
+    // Scope.sx .. Scope.pz at once, each from an x, y, z triple: what every
+    // rewrite writes, in a few stores.
+    void setScope(const float (&size)[3], const float (&rotation)[3], const float (&position)[3])
+    {
+        constexpr unsigned keys = (1u << INDEX) - 1;
+        std::memcpy(scope + SX, size, sizeof size);
+        std::memcpy(scope + RX, rotation, sizeof rotation);
+        std::memcpy(scope + PX, position, sizeof position);
+        present |= keys;
+        touched |= keys;
     }
     std::size_t count(std::string_view name) const;  // 1 when present, else 0
     std::size_t size() const;
