@@ -27,7 +27,7 @@ static Symbol successor(const ActionNames& names, int k)
 
 // Parameter k of the action; a parameter that was not written is the empty
 // expression (value 0, no name), whatever the unused slot holds.
-static const Expression& param(const Action& action, int k)
+static inline const Expression& param(const Action& action, int k)
 {
     static const Expression empty = {};
     return k < action.NumParams && k < MAX_PARAMS ? action.params[k] : empty;
