@@ -45,7 +45,7 @@ static float randomValue(DerivationState& state, const OperationCall& call)
     });
 }
 
-float evaluateOperand(DerivationState& state, const ExprToken& token)
+static float evaluateOperand(DerivationState& state, const ExprToken& token)
 {
     switch (token.kind) {
     case RelativeNumber:

@@ -23,7 +23,6 @@ int takeRedrawLimitHits();
 // the default one (engine/engine_state.h).
 float evaluate(DerivationState& state, const Expression& expression);
 float evaluate(const Expression& expression);
-float evaluateOperand(DerivationState& state, const ExprToken& token);
 
 // The value of the expression's first token, read without evaluation (the
 // number of a relative size such as 2^). 0 for an empty expression.
