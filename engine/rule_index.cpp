@@ -4,12 +4,6 @@
 
 namespace {
 
-// Fibonacci hashing spreads consecutive ids over the table.
-std::size_t placeOf(uint32_t id, std::size_t mask)
-{
-    return (id * 2654435769u) & mask;
-}
-
 Symbol predecessorOf(const GrammarRule& rule)
 {
     return Symbol(std::string_view(rule.predecessor, strnlen(rule.predecessor, NAME_SIZE)));
@@ -48,25 +42,4 @@ RuleIndex::RuleIndex(const Grammar& grammar)
         Group& group = *groupOfRule[r];
         rules[group.first + filled[&group - groups.data()]++] = r;
     }
-}
-
-const RuleIndex::Group* RuleIndex::find(Symbol symbol) const
-{
-    const std::size_t mask = groups.size() - 1;
-    for (std::size_t k = placeOf(symbol.id(), mask);; k = (k + 1) & mask) {
-        const Group& group = groups[k];
-        if (group.count == 0)
-            return nullptr;
-        if (group.symbol == symbol.id())
-            return &group;
-    }
-}
-
-RuleIndex::Rules RuleIndex::rulesOf(Symbol symbol) const
-{
-    const Group* group = find(symbol);
-    if (!group)
-        return Rules{nullptr, nullptr};
-    const int* first = rules.data() + group->first;
-    return Rules{first, first + group->count};
 }

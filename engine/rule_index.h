@@ -5,6 +5,7 @@
 #include "engine/symbol.h"
 #include "grammar/model.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +26,20 @@ public:
             return -1;
         }
     };
-    Rules rulesOf(Symbol symbol) const;
+    // Inline: every rewrite looks its symbol up.
+    Rules rulesOf(Symbol symbol) const
+    {
+        const std::size_t mask = groups.size() - 1;
+        for (std::size_t k = placeOf(symbol.id(), mask);; k = (k + 1) & mask) {
+            const Group& group = groups[k];
+            if (group.count == 0)
+                return Rules{nullptr, nullptr};
+            if (group.symbol == symbol.id()) {
+                const int* first = rules.data() + group.first;
+                return Rules{first, first + group.count};
+            }
+        }
+    }
 
 private:
     struct Group {
@@ -33,7 +47,9 @@ private:
         int first = 0;    // the group's rules are rules[first] .. rules[first + count - 1]
         int count = 0;    // 0: a free place
     };
-    const Group* find(Symbol symbol) const;
+
+    // Fibonacci hashing spreads consecutive ids over the table.
+    static std::size_t placeOf(uint32_t id, std::size_t mask) { return (id * 2654435769u) & mask; }
 
     std::vector<Group> groups;  // open addressing by symbol id; a power of two, at most half full
     std::vector<int> rules;     // rule numbers, grouped by predecessor, in file order in a group
