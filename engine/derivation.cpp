@@ -93,35 +93,44 @@ void Derivation::step(std::vector<BuildingComponent>& active, std::vector<Buildi
         return;
     RuleStatistics* const statistics = state.statistics;
     const int maker = statistics ? statistics->takeMaker(active.size()) : -1;
-    BuildingComponent comp = std::move(active.back());
-    active.pop_back();
-    state.currentComponent = &comp;
-    publishScope(state, comp);
-    bool matched = false;
-    // Every matching rule applies, in file order, each to comp as the rules
-    // before it left it. A Pop may change comp.symbol: the rules after one
-    // that did are those of the new symbol.
-    Symbol symbol = comp.symbol;
+    Symbol symbol = active.back().symbol;
     RuleIndex::Rules rules = index.rulesOf(symbol);
-    for (int r = rules.after(-1); r >= 0; r = rules.after(r)) {
-        const GrammarRule& rule = grammar.rules[r];
-        if (rule.requirement.count != 0 && !(evaluate(state, rule.requirement) > 0.0f))
-            continue;
-        const size_t before = active.size();
-        const int chosen = applyRule(r, comp, active);
-        matched = true;
+    if (rules.empty()) {
+        // Finished as it is: moved once, its scope published as for any rewrite.
+        publishScope(state, active.back());
         if (statistics)
-            statistics->noteApplied(r, chosen, active.size() - before);
-        if (comp.symbol != symbol) {
-            symbol = comp.symbol;
-            rules = index.rulesOf(symbol);
+            statistics->noteFinished(maker, symbol);
+        final.push_back(std::move(active.back()));
+        active.pop_back();
+    } else {
+        BuildingComponent comp = std::move(active.back());
+        active.pop_back();
+        state.currentComponent = &comp;
+        publishScope(state, comp);
+        bool matched = false;
+        // Every matching rule applies, in file order, each to comp as the
+        // rules before it left it. A Pop may change comp.symbol: the rules
+        // after one that did are those of the new symbol.
+        for (int r = rules.after(-1); r >= 0; r = rules.after(r)) {
+            const GrammarRule& rule = grammar.rules[r];
+            if (rule.requirement.count != 0 && !(evaluate(state, rule.requirement) > 0.0f))
+                continue;
+            const size_t before = active.size();
+            const int chosen = applyRule(r, comp, active);
+            matched = true;
+            if (statistics)
+                statistics->noteApplied(r, chosen, active.size() - before);
+            if (comp.symbol != symbol) {
+                symbol = comp.symbol;
+                rules = index.rulesOf(symbol);
+            }
         }
-    }
-    state.currentComponent = nullptr;
-    if (!matched) {
-        if (statistics)
-            statistics->noteFinished(maker, comp.symbol);
-        final.push_back(std::move(comp));
+        state.currentComponent = nullptr;
+        if (!matched) {
+            if (statistics)
+                statistics->noteFinished(maker, comp.symbol);
+            final.push_back(std::move(comp));
+        }
     }
 
     const long rewrites = ++state.rewrites;

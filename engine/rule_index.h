@@ -17,6 +17,7 @@ public:
     struct Rules {
         const int* begin;
         const int* end;
+        bool empty() const { return begin == end; }
         // The first of them after rule `after` (-1 for the first); -1 when none.
         int after(int rule) const
         {
