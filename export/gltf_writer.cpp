@@ -19,9 +19,11 @@
 // The JSON comes first in a .glb but describes the whole buffer: each lot's
 // nodes, meshes and accessors and each of the five kinds of data go to their
 // own spool beside the output as the lot comes, and finish puts them
-// together. What the writer holds is a few lots' meshes, made on the pool's
-// threads while earlier lots are written, and the spools' buffers.
+// together. What the writer holds is a few lots' meshes and their text, made
+// on the pool's threads while earlier lots are written (export/gltf_lot.h),
+// and the spools' buffers.
 #include "engine/component_mesh.h"
+#include "export/gltf_lot.h"
 #include "export/images.h"
 #include "export/lot_pipeline.h"
 #include "export/mesh.h"
@@ -32,7 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <map>
 
@@ -41,11 +43,8 @@ namespace {
 using Json = nlohmann::json;
 
 // glTF's numeric codes.
-constexpr int FLOAT = 5126;
-constexpr int UNSIGNED_INT = 5125;
 constexpr int ARRAY_BUFFER = 34962;
 constexpr int ELEMENT_ARRAY_BUFFER = 34963;
-constexpr int TRIANGLES = 4;
 constexpr int LINEAR = 9729;
 constexpr int LINEAR_MIPMAP_LINEAR = 9987;
 constexpr int REPEAT = 10497;
@@ -53,13 +52,9 @@ constexpr int REPEAT = 10497;
 // A .glb states its length in 32 bits.
 constexpr uint64_t GLB_MAX_BYTES = 0xffffffffu;
 
-// The geometry's buffer views, in buffer order.
-enum View { POSITIONS, NORMALS, TEX_COORDS, FEATURE_IDS, INDICES, VIEW_COUNT };
 const int VIEW_STRIDE[VIEW_COUNT] = {12, 12, 8, 4, 0};  // 0: indices take none
 const int VIEW_TARGET[VIEW_COUNT] = {ARRAY_BUFFER, ARRAY_BUFFER, ARRAY_BUFFER, ARRAY_BUFFER,
                                      ELEMENT_ARRAY_BUFFER};
-
-const int QUAD_TRIANGLES[6] = {0, 1, 2, 0, 2, 3};
 
 uint64_t paddedToFour(uint64_t size)
 {
@@ -83,8 +78,8 @@ class GltfWriter : public SceneWriter {
 public:
     GltfWriter(bool binary, int threads)
         : binary(binary), json(!binary), pool(threads), images(pool, true),
-          lotMeshes(pool, [](const Building& building) { return buildLotMesh(building); },
-                    [this](LotMesh& mesh) { writeLot(mesh); })
+          lotPieces(pool, [binary](const Building& building) { return makeGltfLot(buildLotMesh(building), !binary); },
+                    [this](GltfPiece& piece) { writePiece(piece); })
     {
     }
 
@@ -100,11 +95,11 @@ public:
         return accessors.open(path, error) && meshes.open(path, error) && nodes.open(path, error);
     }
 
-    void addLot(Building building) override { lotMeshes.add(std::move(building)); }
+    void addLot(Building building) override { lotPieces.add(std::move(building)); }
 
     bool finish(std::string& error) override
     {
-        lotMeshes.flush();
+        lotPieces.flush();
         Document document;
         addGeometryViews(document);
         if (!addImages(document, error))
@@ -151,51 +146,91 @@ private:
     std::map<std::pair<uint32_t, std::string>, std::size_t> assetMeshes;
     TaskPool pool;                             // before what hands it tasks
     TextureFiles images;                       // encoded as PNG from a material's first use
-    LotPipeline<LotMesh> lotMeshes;
+    LotPipeline<GltfPiece> lotPieces;
+    std::string filled;                        // an element's text with its holes filled
 
-    // A lot's nodes, meshes and accessors, and its geometry in the views.
-    void writeLot(const LotMesh& mesh)
+    // The numbers the file gives a piece's own, by its local numbers.
+    struct PieceNumbers {
+        std::vector<std::size_t> accessors, meshes, nodes, assetMeshes;
+    };
+
+    // The piece's elements appended to the spools in order, its holes filled
+    // with the numbers of the file so far, its bytes to the views.
+    void writePiece(const GltfPiece& piece)
     {
-        componentCount += mesh.componentCount;
-        notFiniteCount += mesh.notFinite;
-        Json lot = {{"name", lotName(mesh.lot)}};
-        if (mesh.lot[0] >= 0)
-            lot["extras"] = {{"lot", {mesh.lot[0], mesh.lot[1]}}};
-        Json children = Json::array();
-        for (const SymbolMesh& symbol : mesh.symbols)
-            children.push_back(writeSymbol(symbol));
-        if (!children.empty())
-            lot["children"] = std::move(children);
-        lots.push_back(nodeCount);
-        json.appendElement(nodes, nodeCount++, lot);
+        componentCount += piece.componentCount;
+        notFiniteCount += piece.notFinite;
+        PieceNumbers numbers;
+        numbers.assetMeshes.resize(piece.instances.size());
+        std::size_t textAt = 0, holeAt = 0;
+        std::size_t bytesAt[VIEW_COUNT] = {};
+        for (const GltfElement& element : piece.elements) {
+            // A placed asset's shared mesh is written before the node that places it.
+            for (std::size_t h = holeAt; h < element.holesEnd; ++h)
+                if (piece.holes[h].kind == GltfHole::ASSET_MESH)
+                    numbers.assetMeshes[piece.holes[h].local] = assetMesh(piece.instances[piece.holes[h].local]);
+            fill(piece, element, numbers, textAt, holeAt);
+            switch (element.kind) {
+            case GltfElement::ACCESSOR: {
+                json.appendElement(accessors, accessorCount, filled);
+                const std::size_t from = bytesAt[element.view];
+                views[element.view].write(piece.bytes[element.view].data() + from, element.bytesEnd - from);
+                bytesAt[element.view] = element.bytesEnd;
+                numbers.accessors.push_back(accessorCount++);
+                break;
+            }
+            case GltfElement::MESH:
+                json.appendElement(meshes, meshCount, filled);
+                numbers.meshes.push_back(meshCount++);
+                break;
+            case GltfElement::NODE:
+                json.appendElement(nodes, nodeCount, filled);
+                if (element.root)
+                    lots.push_back(nodeCount);
+                numbers.nodes.push_back(nodeCount++);
+                break;
+            }
+        }
     }
 
-    // The symbol's node, with its instances as child nodes; its index.
-    std::size_t writeSymbol(const SymbolMesh& symbol)
+    // The element's text into filled, its holes filled; textAt and holeAt
+    // move past it.
+    void fill(const GltfPiece& piece, const GltfElement& element, const PieceNumbers& numbers,
+              std::size_t& textAt, std::size_t& holeAt)
     {
-        const std::string& name = symbol.symbol.str();
-        Json node = {{"name", name}, {"extras", {{"symbol", name}, {"components", symbol.componentCount}}}};
-        if (!symbol.instances.empty()) {
-            Json placed = Json::array();
-            for (const MeshInstance& instance : symbol.instances) {
-                Json child = {{"name", name},
-                              {"mesh", assetMesh(instance)},
-                              {"matrix", std::vector<double>(instance.matrix, instance.matrix + 16)},
-                              {"extras", {{"component", instance.component}}}};
-                placed.push_back(nodeCount);
-                json.appendElement(nodes, nodeCount++, child);
+        filled.clear();
+        for (; holeAt < element.holesEnd; ++holeAt) {
+            const GltfHole& hole = piece.holes[holeAt];
+            filled.append(piece.text, textAt, hole.at - textAt);
+            textAt = hole.at;
+            switch (hole.kind) {
+            case GltfHole::ACCESSOR: appendNumber(numbers.accessors[hole.local]); break;
+            case GltfHole::MESH: appendNumber(numbers.meshes[hole.local]); break;
+            case GltfHole::NODE: appendNumber(numbers.nodes[hole.local]); break;
+            case GltfHole::MATERIAL: {
+                const auto& [texture, doubleSided] = piece.materials[hole.local];
+                appendNumber(static_cast<std::size_t>(materialFor(texture.str(), doubleSided)));
+                break;
             }
-            node["children"] = std::move(placed);
+            case GltfHole::ASSET_MESH: appendNumber(numbers.assetMeshes[hole.local]); break;
+            case GltfHole::BYTE_OFFSET:
+                // The first data of a view has no offset, and no member for it.
+                textAt += hole.local;
+                if (views[element.view].size() > 0) {
+                    filled.append(piece.text, hole.at, hole.local);
+                    appendNumber(views[element.view].size());
+                }
+                break;
+            }
         }
-        if (!symbol.primitives.empty()) {
-            Json part = {{"name", name}, {"primitives", Json::array()}};
-            for (const MeshPrimitive& primitive : symbol.primitives)
-                part["primitives"].push_back(addPrimitive(primitive));
-            node["mesh"] = meshCount;
-            json.appendElement(meshes, meshCount++, part);
-        }
-        json.appendElement(nodes, nodeCount, node);
-        return nodeCount++;
+        filled.append(piece.text, textAt, element.textEnd - textAt);
+        textAt = element.textEnd;
+    }
+
+    void appendNumber(uint64_t number)
+    {
+        char text[24];
+        filled.append(text, std::to_chars(text, text + sizeof text, number).ptr);
     }
 
     // The geometry's views at the start of the buffer.
@@ -361,19 +396,6 @@ private:
         return true;
     }
 
-    std::size_t addAccessor(View view, const void* data, std::size_t count, int componentType,
-                            const char* type, std::size_t elementSize, Json extra = Json::object())
-    {
-        Json accessor = {{"bufferView", static_cast<int>(view)}, {"componentType", componentType},
-                         {"count", count}, {"type", type}};
-        if (views[view].size() > 0)
-            accessor["byteOffset"] = views[view].size();
-        accessor.update(extra);
-        views[view].write(data, count * elementSize);
-        json.appendElement(accessors, accessorCount, accessor);
-        return accessorCount++;
-    }
-
     // The glTF mesh of an instance's mesh, in the mesh's own frame.
     std::size_t assetMesh(const MeshInstance& instance)
     {
@@ -385,7 +407,7 @@ private:
         const auto found = assetMeshes.find(key);
         if (found != assetMeshes.end())
             return found->second;
-        Json part = {{"name", source->name}, {"primitives", Json::array()}, {"extras", {{"asset", source->name}}}};
+        std::vector<MeshPrimitive> primitives;
         for (const MeshPart& from : source->parts) {
             MeshPrimitive primitive;
             primitive.texture = from.texture.empty() ? instance.texture : from.texture;
@@ -396,55 +418,12 @@ private:
                 primitive.normals.insert(primitive.normals.end(), v.normal, v.normal + 3);
                 primitive.texCoords.insert(primitive.texCoords.end(), v.texCoord, v.texCoord + 2);
             }
-            part["primitives"].push_back(addPrimitive(primitive));
+            primitives.push_back(std::move(primitive));
         }
-        assetMeshes.emplace(key, meshCount);
-        json.appendElement(meshes, meshCount, part);
-        return meshCount++;
-    }
-
-    Json addPrimitive(const MeshPrimitive& source)
-    {
-        const std::size_t vertices = source.vertexCount();
-        Json low = Json::array(), high = Json::array();
-        for (int k = 0; k < 3; ++k) {
-            float least = source.positions[k], most = least;
-            for (std::size_t v = 0; v < vertices; ++v) {
-                least = std::min(least, source.positions[v * 3 + k]);
-                most = std::max(most, source.positions[v * 3 + k]);
-            }
-            low.push_back(static_cast<double>(least));
-            high.push_back(static_cast<double>(most));
-        }
-        Json attributes;
-        attributes["POSITION"] = addAccessor(POSITIONS, source.positions.data(), vertices, FLOAT, "VEC3", 12,
-                                             {{"min", low}, {"max", high}});
-        attributes["NORMAL"] = addAccessor(NORMALS, source.normals.data(), vertices, FLOAT, "VEC3", 12);
-
-        // glTF's images start at the top row, GL's at the bottom.
-        std::vector<float> uv(source.texCoords);
-        for (std::size_t v = 0; v < vertices; ++v)
-            uv[v * 2 + 1] = 1.0f - uv[v * 2 + 1];
-        attributes["TEXCOORD_0"] = addAccessor(TEX_COORDS, uv.data(), vertices, FLOAT, "VEC2", 8);
-        // A mesh shared by its instances names their components in their nodes.
-        if (!source.componentIds.empty())
-            attributes["_FEATURE_ID_0"] = addAccessor(FEATURE_IDS, source.componentIds.data(), vertices, FLOAT,
-                                                      "SCALAR", 4);
-
-        std::vector<uint32_t> indices;
-        indices.reserve(source.quadCount() * 6 + (source.faceVertices == 3 ? vertices : 0));
-        for (uint32_t quad = 0; quad < source.quadCount(); ++quad)
-            for (int corner : QUAD_TRIANGLES)
-                indices.push_back(quad * 4 + corner);
-        if (source.faceVertices == 3)
-            for (uint32_t v = 0; v < vertices; ++v)
-                indices.push_back(v);
-        const std::size_t indexAccessor =
-            addAccessor(INDICES, indices.data(), indices.size(), UNSIGNED_INT, "SCALAR", 4);
-        return {{"attributes", attributes},
-                {"indices", indexAccessor},
-                {"material", materialFor(source.texture.str(), source.doubleSided)},
-                {"mode", TRIANGLES}};
+        const std::size_t id = meshCount;
+        writePiece(makeGltfAssetMesh(source->name, primitives, !binary));
+        assetMeshes.emplace(key, id);
+        return id;
     }
 
     // The material's index; a new material's image starts encoding.

@@ -14,12 +14,13 @@ std::string StreamedJson::indented(const nlohmann::json& value, const std::strin
     return text;
 }
 
-void StreamedJson::appendElement(Spool& elements, std::size_t count, const nlohmann::json& value) const
+void StreamedJson::appendElement(Spool& elements, std::size_t count, const std::string& text) const
 {
-    std::string text = count > 0 ? "," : "";
+    if (count > 0)
+        elements.write(",", 1);
     if (pretty)
-        text += "\n    ";
-    elements.write(text + indented(value, "    "));
+        elements.write("\n    ", 5);
+    elements.write(text);
 }
 
 void StreamedJson::add(std::string text, Spool* spool)

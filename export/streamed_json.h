@@ -18,9 +18,10 @@ class StreamedJson {
 public:
     explicit StreamedJson(bool pretty) : pretty(pretty) {}
 
-    // Appends one element to an array spooled in elements, which holds
-    // count elements already.
-    void appendElement(Spool& elements, std::size_t count, const nlohmann::json& value) const;
+    // Appends one element's text to an array spooled in elements, which
+    // holds count elements already. Pretty text is laid out as an element
+    // 4 spaces deep (export/json_layout.h).
+    void appendElement(Spool& elements, std::size_t count, const std::string& text) const;
 
     void member(const std::string& key, const nlohmann::json& value);
     void member(const std::string& key, Spool& elements);  // its elements from appendElement
