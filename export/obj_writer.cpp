@@ -4,11 +4,13 @@
 // triangles (meshes, placed as the window draws them) with their
 // own vertices and texture coordinates (v = 0 at the image's bottom row,
 // as in GL); normals are shared where equal. The MTL file and copies of the
-// texture images lie beside the OBJ, named after it. Lots' meshes are made
-// on the pool's threads while earlier lots are written.
+// texture images lie beside the OBJ, named after it. Lots' meshes and their
+// vertices' lines are made on the pool's threads while earlier lots are
+// written (export/obj_lot.h).
 #include "export/images.h"
 #include "export/lot_pipeline.h"
 #include "export/mesh.h"
+#include "export/obj_lot.h"
 #include "export/scene_writer.h"
 #include "export/staged_files.h"
 
@@ -19,20 +21,12 @@
 
 namespace {
 
-// Shortest text that reads back as the same float.
-void appendNumber(std::string& line, float value)
-{
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    line.append(" ").append(text, result.ptr);
-}
-
 class ObjWriter : public SceneWriter {
 public:
     explicit ObjWriter(int threads)
         : pool(threads), images(pool, false),
-          lotMeshes(pool, [](const Building& building) { return buildLotMesh(building, true); },
-                    [this](LotMesh& mesh) { writeLot(mesh); })
+          lots(pool, [](const Building& building) { return makeObjLot(buildLotMesh(building, true)); },
+               [this](ObjLot& lot) { writeLot(lot); })
     {
     }
 
@@ -47,11 +41,11 @@ public:
         return flush();
     }
 
-    void addLot(Building building) override { lotMeshes.add(std::move(building)); }
+    void addLot(Building building) override { lots.add(std::move(building)); }
 
     bool finish(std::string& error) override
     {
-        lotMeshes.flush();
+        lots.flush();
         std::FILE* mtl = files.open(folderOf(outputPath) + names->stem() + ".mtl", error);
         if (!mtl)
             return false;
@@ -83,6 +77,7 @@ private:
     StagedFiles files;
     std::FILE* obj = nullptr;
     std::string out;                           // text not yet written
+    std::string face;                          // a face's line being made
     std::vector<std::string> textures;         // one material each, in order of first use
     std::map<std::string, std::string> materials;  // texture to its material's name
     std::set<std::string> materialNames;
@@ -90,21 +85,44 @@ private:
     unsigned long vertexCount = 0;             // v and vt lines so far (they pair up)
     TaskPool pool;                             // before what hands it tasks
     TextureFiles images;                       // read from a material's first use
-    LotPipeline<LotMesh> lotMeshes;
+    LotPipeline<ObjLot> lots;
+    std::vector<unsigned long> lotNormals;     // the file's number of each of a lot's normals; 0: not yet known
 
-    void writeLot(const LotMesh& mesh)
+    void writeLot(const ObjLot& lot)
     {
+        const LotMesh& mesh = lot.mesh;
         componentCount += mesh.componentCount;
         notFiniteCount += mesh.notFinite;
+        lotNormals.assign(lot.normals.size(), 0);
         out += "o " + lotName(mesh.lot) + "\n";
+        std::size_t vertex = 0;
         for (const SymbolMesh& symbol : mesh.symbols) {
             if (symbol.primitives.empty())
                 continue;
             out += "g " + safeName(symbol.symbol.str()) + "\n";
             for (const MeshPrimitive& primitive : symbol.primitives)
-                addPrimitive(primitive);
+                addPrimitive(lot, primitive, vertex);
         }
         flush();
+    }
+
+    // The normal's number in the file; its "vn" line, when it is new.
+    unsigned long fileNormal(const std::array<float, 3>& normal)
+    {
+        const auto [entry, added] = normalIndex.emplace(normal, normalIndex.size() + 1);
+        if (added) {
+            out += "vn";
+            for (float n : normal)
+                appendObjNumber(out, n);
+            out += '\n';
+        }
+        return entry->second;
+    }
+
+    static void appendWhole(std::string& line, unsigned long number)
+    {
+        char text[24];
+        line.append(text, std::to_chars(text, text + sizeof text, number).ptr);
     }
 
     bool flush()
@@ -114,7 +132,9 @@ private:
         return written;
     }
 
-    void addPrimitive(const MeshPrimitive& primitive)
+    // The primitive's faces, whose vertices start at the lot's vertex
+    // number vertex; vertex moves past them.
+    void addPrimitive(const ObjLot& lot, const MeshPrimitive& primitive, std::size_t& vertex)
     {
         const std::string& texture = primitive.texture.str();
         std::string& material = materials[texture];
@@ -129,29 +149,22 @@ private:
         out += "usemtl " + material + "\n";
         const int corners = primitive.faceVertices;
         for (std::size_t f = 0; f < primitive.faceCount(); ++f) {
-            std::string face = "f";
-            for (int corner = 0; corner < corners; ++corner) {
-                const std::size_t v = f * corners + corner;
-                out += "v";
-                for (int k = 0; k < 3; ++k)
-                    appendNumber(out, primitive.positions[v * 3 + k]);
-                out += "\nvt";
-                appendNumber(out, primitive.texCoords[v * 2]);
-                appendNumber(out, primitive.texCoords[v * 2 + 1]);
-                out += "\n";
-                const std::array<float, 3> normal = {primitive.normals[v * 3], primitive.normals[v * 3 + 1],
-                                                     primitive.normals[v * 3 + 2]};
-                auto [entry, added] = normalIndex.emplace(normal, normalIndex.size() + 1);
-                if (added) {
-                    out += "vn";
-                    for (float n : normal)
-                        appendNumber(out, n);
-                    out += "\n";
-                }
-                const std::string index = std::to_string(++vertexCount);
-                face += " " + index + "/" + index + "/" + std::to_string(entry->second);
+            face = "f";
+            for (int corner = 0; corner < corners; ++corner, ++vertex) {
+                const std::size_t begin = vertex == 0 ? 0 : lot.vertexEnds[vertex - 1];
+                out.append(lot.vertexLines, begin, lot.vertexEnds[vertex] - begin);
+                unsigned long& normal = lotNormals[lot.vertexNormals[vertex]];
+                if (normal == 0)
+                    normal = fileNormal(lot.normals[lot.vertexNormals[vertex]]);
+                face += ' ';
+                appendWhole(face, ++vertexCount);
+                face += '/';
+                appendWhole(face, vertexCount);
+                face += '/';
+                appendWhole(face, normal);
             }
-            out += face + "\n";
+            out += face;
+            out += '\n';
         }
     }
 };
