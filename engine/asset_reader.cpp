@@ -1,8 +1,12 @@
 #include "engine/asset_reader.h"
 
-#include <assimp/DefaultIOSystem.h>
+#include "base/input_file.h"
+#include "engine/obj_text.h"
+
 #include <assimp/BaseImporter.h>
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <assimp/MemoryIOWrapper.h>
 #include <assimp/importerdesc.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -10,13 +14,12 @@
 
 #include <sys/stat.h>
 
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
+#include <map>
+#include <memory>
 
 AssetLimits assetLimits;
 
@@ -43,9 +46,22 @@ bool isRegularFile(const std::string& path, long* bytes = nullptr)
 
 // Opens only regular files of bounded size inside one folder, whatever the
 // asset names: an MTL or a buffer at "../../x" or "/etc/x" is not there.
+// Reading an OBJ, it hands Assimp the OBJ's checked lines, and any other file
+// it opens is a material file, checked likewise however Assimp came to it (a
+// "mtllib" line, or the file named like the OBJ that it falls back on).
 class FolderIOSystem : public Assimp::DefaultIOSystem {
 public:
     explicit FolderIOSystem(std::string folder) : folder(std::move(folder)) {}
+
+    // The OBJ at `path` is given as `lines`; other files are material files.
+    void readingObj(const std::string& path, std::string lines)
+    {
+        checkedLines[realPath(path)] = std::move(lines);
+        materialFiles = true;
+    }
+
+    // Why a material file was refused; empty when none was.
+    const std::string& materialProblem() const { return problem; }
 
     bool Exists(const char* file) const override { return allowed(file); }
 
@@ -53,7 +69,24 @@ public:
     {
         if (!mode || mode[0] != 'r' || !allowed(file))
             return nullptr;
-        return Assimp::DefaultIOSystem::Open(file, mode);
+        if (!materialFiles)
+            return Assimp::DefaultIOSystem::Open(file, mode);
+        const std::string real = realPath(file);
+        auto checked = checkedLines.find(real);
+        if (checked == checkedLines.end()) {
+            const InputFile read = readInputFile(real, static_cast<size_t>(assetLimits.fileBytes));
+            std::string lines = plainLines(read.text);
+            std::string why;
+            if (read.problem != InputProblem::None || !mtlLinesHold(lines, why)) {
+                if (problem.empty())
+                    problem = why.empty() ? "its material file cannot be read" : why;
+                return nullptr;
+            }
+            checked = checkedLines.emplace(real, std::move(lines)).first;
+        }
+        // The lines stay in the map, unchanged, for as long as this reader.
+        return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(checked->second.data()),
+                                          checked->second.size());
     }
 
 private:
@@ -69,6 +102,9 @@ private:
     }
 
     std::string folder;  // real path, ending in '/'
+    bool materialFiles = false;
+    std::map<std::string, std::string> checkedLines;  // by real path
+    std::string problem;
 };
 
 std::string lowerExtension(const std::string& name)
@@ -162,109 +198,6 @@ bool takeMeshes(const aiScene& scene, ComponentMesh& mesh, std::string& problem)
     return true;
 }
 
-// Assimp 5.2's MTL reader follows a null material when a statement comes
-// before the first "newmtl". True when the material file (if it opens) starts
-// with one.
-bool materialsNamedFirst(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return true;
-    char line[4096];
-    bool named = true;
-    while (std::fgets(line, sizeof line, file)) {
-        const char* p = line;
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-            ++p;
-        if (*p == '\0' || *p == '#')
-            continue;
-        named = std::strncmp(p, "newmtl", 6) == 0;
-        break;
-    }
-    std::fclose(file);
-    return named;
-}
-
-// Assimp 5.2's OBJ importer reads past its arrays on a face that names a
-// texture coordinate or normal that is not there, and on vertex lines with
-// too few numbers: such a file is refused before it gets there. Indices may
-// count back from the last element (negative) but must name one given above.
-bool objReferencesHold(const std::string& path, const std::string& folder, std::string& problem)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return true;  // Assimp says why
-    long counts[3] = {0, 0, 0};  // v, vt, vn
-    const int least[3] = {3, 2, 3};  // numbers a line of each must give
-    char line[4096];
-    bool holds = true;
-    while (holds && std::fgets(line, sizeof line, file)) {
-        char* p = line;
-        while (*p == ' ' || *p == '\t')
-            ++p;
-        const int kind = std::strncmp(p, "v ", 2) == 0 || std::strncmp(p, "v\t", 2) == 0 ? 0
-            : std::strncmp(p, "vt", 2) == 0 && (p[2] == ' ' || p[2] == '\t')     ? 1
-            : std::strncmp(p, "vn", 2) == 0 && (p[2] == ' ' || p[2] == '\t')     ? 2
-                                                                                : -1;
-        if (kind >= 0) {
-            char* at = p + (kind == 0 ? 1 : 2);
-            int numbers = 0;
-            for (char* end = at;; at = end) {
-                std::strtod(at, &end);
-                if (end == at)
-                    break;
-                ++numbers;
-            }
-            if (numbers < least[kind]) {
-                problem = "a vertex line has fewer numbers than it needs";
-                holds = false;
-            }
-            ++counts[kind];
-            continue;
-        }
-        if (std::strncmp(p, "mtllib", 6) == 0 && (p[6] == ' ' || p[6] == '\t')) {
-            std::string name = p + 7;
-            while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
-                name.pop_back();
-            while (!name.empty() && std::isspace(static_cast<unsigned char>(name.front())))
-                name.erase(0, 1);
-            const size_t slash = path.rfind('/');
-            const std::string real = realPath(path.substr(0, slash == std::string::npos ? 0 : slash + 1) + name);
-            // One outside the folder is not read, here as by Assimp.
-            if (real.compare(0, folder.size(), folder) == 0 && !materialsNamedFirst(real)) {
-                problem = "its material file sets a material before it names one";
-                holds = false;
-            }
-            continue;
-        }
-        if (!((p[0] == 'f' || p[0] == 'l' || p[0] == 'p') && (p[1] == ' ' || p[1] == '\t')))
-            continue;
-        // Each corner is v, v/vt, v//vn or v/vt/vn.
-        for (char* corner = std::strtok(p + 1, " \t\r\n"); corner && holds;
-             corner = std::strtok(nullptr, " \t\r\n")) {
-            int slot = 0;
-            for (char* q = corner; slot < 3; ++slot) {
-                if (*q != '/' && *q != '\0') {
-                    char* end = nullptr;
-                    const long index = std::strtol(q, &end, 10);
-                    const long resolved = index < 0 ? counts[slot] + 1 + index : index;
-                    if (end == q || resolved < 1 || resolved > counts[slot]) {
-                        problem = "a face refers to a vertex, texture coordinate or normal that is not there";
-                        holds = false;
-                        break;
-                    }
-                    q = end;
-                }
-                if (*q != '/')
-                    break;
-                ++q;
-            }
-        }
-    }
-    std::fclose(file);
-    return holds;
-}
-
 // Leaves the importer only the readers of one kind of file. When those refuse
 // a file, Assimp would otherwise try every reader it has on the content: a
 // broken .glb read as OBJ skips the OBJ checks above, and the readers of a
@@ -314,11 +247,22 @@ bool readAsset(const std::string& folder, const std::string& name, ComponentMesh
         return false;
     }
     realFolder += '/';
-    if (extension == "obj" && !objReferencesHold(path, realFolder, problem))
-        return false;
+    auto folderIo = std::make_unique<FolderIOSystem>(realFolder);
+    if (extension == "obj") {
+        const InputFile read = readInputFile(path, static_cast<size_t>(assetLimits.fileBytes));
+        if (read.problem != InputProblem::None) {
+            problem = describeProblem(read, static_cast<size_t>(assetLimits.fileBytes));
+            return false;
+        }
+        std::string lines = plainLines(read.text);
+        if (!objLinesHold(lines, problem))
+            return false;
+        folderIo->readingObj(path, std::move(lines));
+    }
     try {
         Assimp::Importer importer;
-        importer.SetIOHandler(new FolderIOSystem(realFolder));
+        FolderIOSystem* io = folderIo.get();
+        importer.SetIOHandler(folderIo.release());  // the importer owns it from here
         keepOnlyReadersOf(importer, extension);
         // Points and lines are no surface to draw.
         importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
@@ -326,6 +270,10 @@ bool readAsset(const std::string& folder, const std::string& name, ComponentMesh
             path, aiProcess_ValidateDataStructure | aiProcess_Triangulate | aiProcess_SortByPType
                       | aiProcess_PreTransformVertices | aiProcess_GenNormals | aiProcess_FindInvalidData
                       | aiProcess_JoinIdenticalVertices);
+        if (!io->materialProblem().empty()) {
+            problem = io->materialProblem();
+            return false;
+        }
         if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
             std::string why = importer.GetErrorString();
             for (char& c : why)

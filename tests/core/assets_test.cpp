@@ -267,3 +267,51 @@ TEST_F(Assets, AFileIsReadOnlyAsTheKindItsNameSays)
         EXPECT_EQ(problem.rfind("not a mesh that can be read", 0), 0u) << c.name << ": " << problem;
     }
 }
+
+// OBJ and MTL files are checked as Assimp's readers take their lines: a line
+// ends at '\r', '\0' and '\f' too, a '\' joins the next line, and the material
+// file it falls back on when "mtllib" names none is checked like a named one.
+TEST_F(Assets, ObjLinesAreCheckedAsTheReaderTakesThem)
+{
+    AssetFolder folder;
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const std::string badMtl = "map_Kd wood.bmp\nnewmtl skin\n";
+    const struct {
+        const char* name;
+        std::string obj;
+        std::string mtl;  // written as <name>.mtl when not empty
+        const char* problem;  // empty: read
+    } cases[] = {
+        {"crlf", "mtllib crlf.mtl\r\n  v 0 0 0\r\nv 1 0 0\r\n\tv 0 1 0\r\nf 1 2 3\r\n", "newmtl skin\r\nKd 1 1 1\r\n", ""},
+        {"joined", "v 0 0 0\nv 1 0 \\\n 0\nv 0 1 0\nf 1 2 3\n", "", ""},
+        {"hidden", "# made by hand" + std::string(1, '\0') + "mtllib hidden.mtl\n" + triangle + "f 1 2 3\n", badMtl,
+         "its material file sets a material before it names one"},
+        {"fallback", "mtllib gone.mtl\n" + triangle + "f 1 2 3\n", badMtl,
+         "its material file sets a material before it names one"},
+        {"indented", "mtllib indented.mtl\n" + triangle + "f 1 2 3\n", "  newmtl skin\nKd 1 1 1\n", ""},
+        {"carriage", triangle + "# far\rf 1 2 99\n", "", "a face refers to a vertex"},
+        {"formfeed", triangle + "# far\ff 1 2 99\n", "", "a face refers to a vertex"},
+        {"comment", triangle + "# far \\\nf 1 2 99\nf 1 2 3\n", "", ""},
+        {"dots", "v .5 .5 .5\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "", "a vertex line holds a word that is not a number"},
+        {"five", "v 0 0 0 1 1\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "", "a vertex line does not have the numbers it needs"},
+        {"colours", "v 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "", "some vertices have a colour and some not"},
+        {"misread", triangle + "fo 1 2 3\n", "", "a line the OBJ reader would misread: 'fo'"},
+        {"slashes", triangle + "vt 0 0\nvn 0 0 1\nf 1/1/1/1 2/1/1 3/1/1\n", "", "a face corner has more than three"},
+        {"backwards", triangle + "vt 0 0\nf -3/-1 -2/-1 -1/-1\nf -4 1 2\n", "", "a face refers to a vertex"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.name) + ".obj";
+        writeText("assets/" + name, c.obj);
+        if (!c.mtl.empty())
+            writeText(std::string("assets/") + c.name + ".mtl", c.mtl);
+        ComponentMesh mesh;
+        std::string problem;
+        const bool read = readAsset(ASSET_FOLDER, name, mesh, problem);
+        if (*c.problem == '\0') {
+            EXPECT_TRUE(read) << name << ": " << problem;
+        } else {
+            EXPECT_FALSE(read) << name;
+            EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << name << ": " << problem;
+        }
+    }
+}
