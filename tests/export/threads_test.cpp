@@ -3,7 +3,8 @@
 // every file each format writes (the .glb, the .gltf with its .bin and
 // images, the .obj with its .mtl and image copies) holds the same bytes, and
 // the console the same lines, whatever the number of threads that made the
-// lots' meshes and encoded the images.
+// lots' meshes and encoded the images; and the same bytes as earlier
+// releases wrote.
 #include "export/lot_pipeline.h"
 #include "export/scene_writer.h"
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -115,6 +117,59 @@ TEST(ExportThreads, EveryThreadCountWritesTheSameBytes)
                 }
             }
         }
+    }
+}
+
+// FNV-1a: a digest of the bytes that is the same in every build.
+uint64_t bytesDigest(const std::string& bytes)
+{
+    uint64_t digest = 0xcbf29ce484222325ull;
+    for (unsigned char byte : bytes)
+        digest = (digest ^ byte) * 0x100000001b3ull;
+    return digest;
+}
+
+// How the files are made (on threads, in pieces) does not change what they
+// hold: the bytes of earlier releases, pinned, but for the version in the
+// generator's name. Images are left out (their PNG bytes are the encoder
+// library's): of the .glb, the text of its JSON chunk.
+TEST(ExportThreads, FilesKeepTheBytesOfEarlierReleases)
+{
+    struct Pinned {
+        const char* grammar;
+        const char* name;  // written
+        const char* file;  // digested
+        uint64_t digest;
+    };
+    const Pinned pinned[] = {
+        {"grammars/townhouse.grammar", "city.glb", "city.glb", 0xf95cb93d65126256ull},
+        {"grammars/townhouse.grammar", "city.gltf", "city.gltf", 0xb1b99388c073bd1cull},
+        {"grammars/townhouse.grammar", "city.gltf", "city.bin", 0x8d082b6b566b85a3ull},
+        {"grammars/townhouse.grammar", "city.obj", "city.obj", 0xf71eb2ae13c246f8ull},
+        {"grammars/townhouse.grammar", "city.obj", "city.mtl", 0x3dae320b332a9379ull},
+        {"grammars/village.grammar", "city.glb", "city.glb", 0x4bf934c938c798c3ull},
+        {"grammars/village.grammar", "city.gltf", "city.gltf", 0xdd70ef4ba8bf0262ull},
+        {"grammars/village.grammar", "city.gltf", "city.bin", 0x771d15b0e700e336ull},
+        {"grammars/village.grammar", "city.obj", "city.obj", 0x9f546e440158108cull},
+    };
+    for (const Pinned& pin : pinned) {
+        const Written written = write(city(pin.grammar), pin.name, 2);
+        const auto found = written.files.find(pin.file);
+        ASSERT_NE(found, written.files.end()) << pin.file;
+        std::string bytes = found->second;
+        if (std::string(pin.file) == "city.glb") {
+            ASSERT_GE(bytes.size(), 20u);
+            const uint32_t jsonLength = static_cast<unsigned char>(bytes[12]) |
+                                        static_cast<unsigned char>(bytes[13]) << 8 |
+                                        static_cast<unsigned char>(bytes[14]) << 16 |
+                                        static_cast<uint32_t>(static_cast<unsigned char>(bytes[15])) << 24;
+            bytes = bytes.substr(20, jsonLength);
+        }
+        const std::string generator = EXPORT_GENERATOR;
+        for (std::size_t at = bytes.find(generator); at != std::string::npos; at = bytes.find(generator, at))
+            bytes.replace(at, generator.size(), "GENERATOR");
+        EXPECT_EQ(bytesDigest(bytes), pin.digest) << pin.grammar << " " << pin.file << " 0x" << std::hex
+                                                 << bytesDigest(bytes);
     }
 }
 
