@@ -1,117 +1,86 @@
-// A few threads that run tasks for one thread, the owner, which gives them
-// and takes their results back in whatever order it needs (usually the
-// order given, so that what it writes does not depend on the threads).
-// With one thread there are no helpers: a task runs on the owner's thread
-// when it is given, exactly as a plain call would.
+// Tasks that one thread, the owner, gives to the process's helper threads
+// and takes the results of in whatever order it needs (usually the order
+// given, so that what it writes does not depend on the threads).
+//
+// The helpers are one set for the whole process: started when a pool of
+// more threads than there are helpers is first made (--threads), idle
+// between uses, joined when the process ends. A TaskPool is the owner's
+// view of them. With one thread there are no helpers: a task runs on the
+// owner's thread when it is given, exactly as a plain call would. With
+// more, that many helpers work for the owner, which spends most of its
+// time handing on what they made, and works on their tasks while it waits.
+//
+// Owners may nest (an owner's task may be an owner itself, and an owner
+// may give tasks while it takes another's results): a task must never wait
+// for anything but results it takes itself, and an owner waiting for a
+// result runs queued tasks, its own or anyone's, instead of waiting idle.
+// So no wait depends on a helper being free.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
-#include <vector>
+
+namespace helpers {
+
+// Starts helpers until there are count of them (a helper the system
+// refuses is left out); how many there are.
+int reserve(int count);
+
+// Queues task for the first helper free.
+void queue(std::function<void()> task);
+
+// Runs the oldest queued task on the calling thread; false if none is queued.
+bool runOne();
+
+}  // namespace helpers
 
 class TaskPool {
 public:
-    // threads counts the owner: threads - 1 helpers, none for 1 or less. A
+    // Up to threads helpers work for the owner, none for 1 or less. A
     // helper the system refuses is left out; the others do its share.
-    explicit TaskPool(int threads)
-    {
-        for (int k = 1; k < threads; ++k) {
-            try {
-                helpers.emplace_back([this] { serve(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
-
-    // Tasks still queued run first.
-    ~TaskPool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            stopping = true;
-        }
-        woken.notify_all();
-        for (std::thread& helper : helpers)
-            helper.join();
-    }
+    explicit TaskPool(int threads) : helping(threads > 1 ? std::min(helpers::reserve(threads), threads) : 0) {}
 
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 
-    int threads() const { return static_cast<int>(helpers.size()) + 1; }
+    // The helpers working for the owner, at least 1: with none, tasks run
+    // as they are given.
+    int threads() const { return std::max(helping, 1); }
+    bool helped() const { return helping > 0; }
 
-    // Queues task (run once, on any of the threads); its result, or what it
-    // threw, comes out of the future.
+    // Queues task (run once, on a helper or on a thread that takes a
+    // result); its result, or what it threw, comes out of the future.
     template <typename Task>
     std::future<std::invoke_result_t<Task&>> submit(Task task)
     {
         using Result = std::invoke_result_t<Task&>;
         auto packaged = std::make_shared<std::packaged_task<Result()>>(std::move(task));
         std::future<Result> result = packaged->get_future();
-        if (helpers.empty()) {
+        if (!helped())
             (*packaged)();
-            return result;
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            queue.emplace_back([packaged] { (*packaged)(); });
-        }
-        woken.notify_one();
+        else
+            helpers::queue([packaged] { (*packaged)(); });
         return result;
     }
 
     // The task's result; while it is not there, the owner runs queued tasks
-    // itself instead of waiting idle.
+    // itself. Once none is queued the task is running somewhere, and ends.
     template <typename Result>
     Result take(std::future<Result>& result)
     {
-        while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            std::function<void()> task;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!queue.empty()) {
-                    task = std::move(queue.front());
-                    queue.pop_front();
-                }
-            }
-            if (!task) {
+        while (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            if (!helpers::runOne()) {
                 result.wait();
                 break;
             }
-            task();
-        }
         return result.get();
     }
 
 private:
-    void serve()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                woken.wait(lock, [this] { return stopping || !queue.empty(); });
-                if (queue.empty())
-                    return;
-                task = std::move(queue.front());
-                queue.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::vector<std::thread> helpers;
-    std::mutex mutex;                          // guards queue and stopping
-    std::condition_variable woken;             // a task queued, or stopping
-    std::deque<std::function<void()>> queue;   // not yet started, oldest first
-    bool stopping = false;
+    int helping;
 };

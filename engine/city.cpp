@@ -1,18 +1,20 @@
 #include "engine/city.h"
 
+#include "base/task_pool.h"
 #include "engine/derivation.h"
 #include "engine/lot_carry.h"
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <sstream>
-#include <thread>
+#include <vector>
 
 BuildingComponent cityLot(int i, int j, bool withSlots)
 {
@@ -86,7 +88,23 @@ bool derivableApart(const Grammar& grammar, const DerivationState& state)
            state.faults.droppedPushes == 0;
 }
 
-// A thread's own state, made like the caller's on the caller's thread.
+// What a lot's state takes over from the caller's; the rule statistics it
+// counts in are its own, empty, kept in statistics.
+void makeLike(DerivationState& state, const DerivationState& like, std::unique_ptr<RuleStatistics>& statistics)
+{
+    state.variables = like.variables;
+    state.scopeStack = like.scopeStack;
+    state.learningEnabled = like.learningEnabled;
+    state.decisionRulesEnabled = like.decisionRulesEnabled;
+    state.decisionRules = like.decisionRules;
+    state.limits = like.limits;
+    if (like.statistics) {
+        statistics = std::make_unique<RuleStatistics>(like.statistics->emptyCopy());
+        state.statistics = statistics.get();
+    }
+}
+
+// The state a lot is derived in.
 struct LotWorker {
     DerivationState state;
     std::ostringstream notes;
@@ -95,26 +113,98 @@ struct LotWorker {
 
     LotWorker(const Grammar& grammar, const DerivationState& like)
     {
-        state.variables = like.variables;
-        state.scopeStack = like.scopeStack;
-        state.learningEnabled = like.learningEnabled;
-        state.decisionRulesEnabled = like.decisionRulesEnabled;
-        state.decisionRules = like.decisionRules;
-        state.limits = like.limits;
+        makeLike(state, like, statistics);
         state.notes = &notes;
-        if (like.statistics) {
-            statistics = std::make_unique<RuleStatistics>(like.statistics->emptyCopy());
-            state.statistics = statistics.get();
-        }
         derivation = std::make_unique<Derivation>(grammar, state);
     }
 };
 
+// The states of one city's lots: a lot's task takes one no other task is
+// using, made when none is free. A task may run on any thread, the caller's
+// too while it waits, so their number is not known beforehand.
+class LotWorkers {
+public:
+    // Like what the caller's state holds now, which later workers cannot
+    // read; the count workers threads may use at once are made here.
+    LotWorkers(const Grammar& grammar, const DerivationState& caller, int count) : grammar(grammar)
+    {
+        makeLike(like, caller, likeStatistics);
+        for (int w = 0; w < count; ++w)
+            free.push_back(made().get());
+    }
+
+    const DerivationState& first() const { return all.front()->state; }
+
+    LotWorker& take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (free.empty())
+            return *made();
+        LotWorker* worker = free.back();
+        free.pop_back();
+        return *worker;
+    }
+
+    void giveBack(LotWorker& worker)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        free.push_back(&worker);
+    }
+
+    // Once no task runs.
+    void addStatisticsTo(RuleStatistics& statistics) const
+    {
+        for (const std::unique_ptr<LotWorker>& worker : all)
+            statistics.add(*worker->statistics);
+    }
+
+private:
+    const std::unique_ptr<LotWorker>& made()
+    {
+        all.push_back(std::make_unique<LotWorker>(grammar, like));
+        return all.back();
+    }
+
+    const Grammar& grammar;
+    DerivationState like;
+    std::unique_ptr<RuleStatistics> likeStatistics;
+    std::mutex mutex;                              // guards all and free
+    std::vector<std::unique_ptr<LotWorker>> all;
+    std::vector<LotWorker*> free;
+};
+
 struct LotResult {
-    bool done = false;
     Building building{std::vector<BuildingComponent>()};
     std::string notes;
     ScopeTable variables;  // what the lot read or wrote
+};
+
+LotResult deriveLot(LotWorkers& workers, unsigned citySeed, int i, int j)
+{
+    LotWorker& worker = workers.take();
+    DerivationState& own = worker.state;
+    own.variables.untouch();
+    own.random.seed(lotSeed(citySeed, i, j));
+    LotResult result;
+    result.building = Building(worker.derivation->run(cityLot(i, j, own.learningEnabled)));
+    result.building.lot[0] = i;
+    result.building.lot[1] = j;
+    own.variables.copyTouched(result.variables);
+    result.notes = worker.notes.str();
+    worker.notes.str(std::string());
+    workers.giveBack(worker);
+    return result;
+}
+
+// Lots given and not yet handed on, oldest first. If made throws, those
+// still running end before what they use goes.
+struct LotsInFlight : std::deque<std::future<LotResult>> {
+    ~LotsInFlight()
+    {
+        for (std::future<LotResult>& lot : *this)
+            if (lot.valid())
+                lot.wait();
+    }
 };
 
 }  // namespace
@@ -124,82 +214,47 @@ void deriveLots(const Grammar& grammar, unsigned citySeed, DerivationState& stat
 {
     const long count = lots.count();
     const CityGrid& grid = lots.grid;
-    if (threads < 2 || count < 2 || !derivableApart(grammar, state)) {
+    auto oneAfterAnother = [&] {
         CityDerivation city(grammar, citySeed, state);
         for (long k = 0; k < count; ++k) {
             Building building = city.lot(grid.i(lots.index(k)), grid.j(lots.index(k)));
             made(building);
         }
-        return;
-    }
-
-    const int workerCount = static_cast<int>(std::min<long>(threads, count));
-    std::vector<std::unique_ptr<LotWorker>> workers;
-    for (int w = 0; w < workerCount; ++w)
-        workers.push_back(std::make_unique<LotWorker>(grammar, state));
-    state.splitPlaceInScope = workers[0]->state.splitPlaceInScope;
-
-    // Lot k waits in ring[k % window] until it is handed on; no thread runs
-    // further ahead, so a city of any size holds a few lots at a time.
-    const long window = 4L * workerCount;
-    std::vector<LotResult> ring(static_cast<std::size_t>(window));
-    std::mutex mutex;
-    std::condition_variable changed;
-    long next = 0, handed = 0;
-
-    auto work = [&](LotWorker& worker) {
-        for (;;) {
-            long k;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return next >= count || next < handed + window; });
-                if (next >= count)
-                    return;
-                k = next++;
-            }
-            const int i = grid.i(lots.index(k)), j = grid.j(lots.index(k));
-            DerivationState& own = worker.state;
-            own.variables.untouch();
-            own.random.seed(lotSeed(citySeed, i, j));
-            LotResult result;
-            result.building = Building(worker.derivation->run(cityLot(i, j, own.learningEnabled)));
-            result.building.lot[0] = i;
-            result.building.lot[1] = j;
-            own.variables.copyTouched(result.variables);
-            result.notes = worker.notes.str();
-            worker.notes.str(std::string());
-            result.done = true;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ring[k % window] = std::move(result);
-            }
-            changed.notify_all();
-        }
     };
-    std::vector<std::thread> pool;
-    for (const std::unique_ptr<LotWorker>& worker : workers)
-        pool.emplace_back(work, std::ref(*worker));
+    if (threads < 2 || count < 2 || !derivableApart(grammar, state))
+        return oneAfterAnother();
+    TaskPool pool(threads);
+    if (!pool.helped())
+        return oneAfterAnother();
+
+    LotWorkers workers(grammar, state, static_cast<int>(std::min<long>(pool.threads() + 1, count)));
+    state.splitPlaceInScope = workers.first().splitPlaceInScope;
+
+    // At most a few lots a thread are given ahead of the one handed on, so
+    // a city of any size holds a few lots at a time.
+    const long window = 4L * pool.threads();
+    LotsInFlight inFlight;
+    long given = 0;
+    auto give = [&] {
+        const int i = grid.i(lots.index(given)), j = grid.j(lots.index(given));
+        inFlight.push_back(pool.submit([&workers, citySeed, i, j] { return deriveLot(workers, citySeed, i, j); }));
+        ++given;
+    };
+    while (given < count && given < window)
+        give();
 
     std::ostream& notes = state.notes ? *state.notes : std::cout;
     for (long k = 0; k < count; ++k) {
-        LotResult result;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return ring[k % window].done; });
-            result = std::move(ring[k % window]);
-            ring[k % window].done = false;
-            ++handed;
-        }
-        changed.notify_all();
+        LotResult result = pool.take(inFlight.front());
+        inFlight.pop_front();
+        if (given < count)
+            give();
         result.variables.copyTouched(state.variables);
         notes << result.notes;
         made(result.building);
     }
-    for (std::thread& thread : pool)
-        thread.join();
     if (state.statistics)
-        for (const std::unique_ptr<LotWorker>& worker : workers)
-            state.statistics->add(*worker->statistics);
+        workers.addStatisticsTo(*state.statistics);
     state.currentComponent = nullptr;
     state.rewrites = 0;
 }

@@ -75,9 +75,10 @@ struct LotSequence {
 // Derives the lots of the sequence and hands each to made, in order, on the
 // calling thread, as a CityDerivation with `state` makes them one after
 // another. With threads above 1 and a grammar whose lots read nothing that
-// earlier lots leave (engine/lot_carry.h), the lots are derived on that many
-// threads, each with a state of its own made like `state`, a few lots ahead
-// of made at most; the components, the notes (written in lot order when each
+// earlier lots leave (engine/lot_carry.h), the lots are derived on that
+// many of the process's helper threads (base/task_pool.h), and on the
+// caller's while it waits, each in a state of its own made like `state`, a
+// few lots a thread ahead of made at most; the components, the notes (written in lot order when each
 // lot is handed on), the rule statistics and what `state` holds afterwards
 // are those of one thread.
 void deriveLots(const Grammar& grammar, unsigned citySeed, DerivationState& state, const LotSequence& lots,
