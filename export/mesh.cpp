@@ -75,6 +75,21 @@ int flatFace(const BuildingComponent& c)
 // lie exactly on one another.
 using FacePlace = std::array<std::array<float, 3>, FACE_VERTICES>;
 
+// A box's face: where it lies, and its normal.
+struct PlacedFace {
+    FacePlace place;
+    std::array<float, 3> normal;
+
+    bool operator<(const PlacedFace& other) const { return place < other.place; }
+};
+
+// Appends count values: a range insert of a few floats costs several times the copy.
+void append(std::vector<float>& values, const float* from, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k)
+        values.push_back(from[k]);
+}
+
 FacePlace placeOf(const float corners[FACE_VERTICES][3])
 {
     FacePlace place;
@@ -123,10 +138,9 @@ void placeMesh(const BuildingComponent& c, const ComponentMesh& source, std::siz
             float world[3], normal[3];
             frame.toWorld(geometry.vertices[v].position, world);
             frame.turn(geometry.vertices[v].normal, normal);
-            primitive.positions.insert(primitive.positions.end(), world, world + 3);
-            primitive.normals.insert(primitive.normals.end(), normal, normal + 3);
-            primitive.texCoords.insert(primitive.texCoords.end(), geometry.vertices[v].texCoord,
-                                       geometry.vertices[v].texCoord + 2);
+            append(primitive.positions, world, 3);
+            append(primitive.normals, normal, 3);
+            append(primitive.texCoords, geometry.vertices[v].texCoord, 2);
             primitive.componentIds.push_back(static_cast<float>(id));
         }
     }
@@ -181,22 +195,23 @@ LotMesh buildLotMesh(const Building& building, bool placeMeshes)
     // flat roof) is hidden by that box whatever the view, and would be the
     // second face in one place that the single face of flat components
     // avoids. It is left out.
-    std::map<FacePlace, std::vector<std::array<float, 3>>> boxFaces;  // place to normals
+    // Sorted by place, found by halving: a map's nodes cost a city more than its faces.
+    std::vector<PlacedFace> boxFaces;
     for (const BuildingComponent& c : building.components) {
         if (!isFinite(c) || flatFace(c) >= 0 || c.mesh != NO_MESH)
             continue;
         BoxVertex box[BOX_VERTICES];
         boxVertices(c, building.bounds, box);
         forEachFace(c, box, [&](int, const float corners[FACE_VERTICES][3], const float normal[3]) {
-            boxFaces[placeOf(corners)].push_back({normal[0], normal[1], normal[2]});
+            boxFaces.push_back({placeOf(corners), {normal[0], normal[1], normal[2]}});
         });
     }
+    std::sort(boxFaces.begin(), boxFaces.end());
     auto liesOnABox = [&](const float corners[FACE_VERTICES][3], const float normal[3]) {
-        auto found = boxFaces.find(placeOf(corners));
-        if (found == boxFaces.end())
-            return false;
-        for (const std::array<float, 3>& other : found->second)
-            if (normal[0] * other[0] + normal[1] * other[1] + normal[2] * other[2] < -0.999f)
+        const PlacedFace face{placeOf(corners), {}};
+        const auto [first, last] = std::equal_range(boxFaces.begin(), boxFaces.end(), face);
+        for (auto other = first; other != last; ++other)
+            if (normal[0] * other->normal[0] + normal[1] * other->normal[1] + normal[2] * other->normal[2] < -0.999f)
                 return true;
         return false;
     };
@@ -235,10 +250,9 @@ LotMesh buildLotMesh(const Building& building, bool placeMeshes)
                 primitive = &primitiveFor(symbol, textureName(c.texture), flat);
             const BoxVertex* corner = box + face * FACE_VERTICES;
             for (int v = 0; v < FACE_VERTICES; ++v) {
-                primitive->positions.insert(primitive->positions.end(), corners[v], corners[v] + 3);
-                primitive->normals.insert(primitive->normals.end(), normal, normal + 3);
-                primitive->texCoords.insert(primitive->texCoords.end(), corner[v].texCoord,
-                                            corner[v].texCoord + 2);
+                append(primitive->positions, corners[v], 3);
+                append(primitive->normals, normal, 3);
+                append(primitive->texCoords, corner[v].texCoord, 2);
                 primitive->componentIds.push_back(static_cast<float>(id));
             }
         });
