@@ -68,16 +68,20 @@ bool readerTakesLetter(char c)
     return std::strchr("vplfumgso", c) != nullptr;
 }
 
-// The next line from `at` that is neither empty nor a comment; false at the end.
-bool nextStatement(const std::string& lines, size_t& at, std::string_view& line)
+// The words of the next line from `at` that is neither blank nor a comment;
+// false at the end.
+bool nextStatement(const std::string& lines, size_t& at, std::vector<std::string_view>& words)
 {
     while (at < lines.size()) {
         size_t end = lines.find('\n', at);
         if (end == std::string::npos)
             end = lines.size();
-        line = std::string_view(lines.data() + at, end - at);
+        const std::string_view line(lines.data() + at, end - at);
         at = end + 1;
-        if (!line.empty() && line[0] != '#')
+        if (line.empty() || line[0] == '#')
+            continue;
+        words = wordsOf(line);
+        if (!words.empty())
             return true;
     }
     return false;
@@ -100,7 +104,8 @@ std::string plainLines(const std::string& bytes)
                 if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
                     ++i;
             }
-            lines += ' ';
+            if (!lineStart)
+                lines += ' ';
             continue;
         }
         if (endsLine(c)) {
@@ -125,9 +130,8 @@ bool objLinesHold(const std::string& lines, std::string& problem)
     long counts[3] = {0, 0, 0};  // v, vt, vn
     bool someColoured = false, someNot = false;
     size_t at = 0;
-    std::string_view line;
-    while (nextStatement(lines, at, line)) {
-        const std::vector<std::string_view> words = wordsOf(line);
+    std::vector<std::string_view> words;
+    while (nextStatement(lines, at, words)) {
         const std::string_view keyword = words[0];
         const int kind = keyword == "v" ? 0 : keyword == "vt" ? 1 : keyword == "vn" ? 2 : -1;
         if (kind >= 0) {
@@ -197,8 +201,8 @@ bool objLinesHold(const std::string& lines, std::string& problem)
 bool mtlLinesHold(const std::string& lines, std::string& problem)
 {
     size_t at = 0;
-    std::string_view line;
-    if (!nextStatement(lines, at, line) || wordsOf(line)[0] == "newmtl")
+    std::vector<std::string_view> words;
+    if (!nextStatement(lines, at, words) || words[0] == "newmtl")
         return true;
     problem = "its material file sets a material before it names one";
     return false;

@@ -292,6 +292,7 @@ TEST_F(Assets, ObjLinesAreCheckedAsTheReaderTakesThem)
         {"carriage", triangle + "# far\rf 1 2 99\n", "", "a face refers to a vertex"},
         {"formfeed", triangle + "# far\ff 1 2 99\n", "", "a face refers to a vertex"},
         {"comment", triangle + "# far \\\nf 1 2 99\nf 1 2 3\n", "", ""},
+        {"blank", "\\\n\nmtllib blank.mtl\n" + triangle + "\\\n\nf 1 2 3\n", "\\\n\nnewmtl skin\n", ""},
         {"dots", "v .5 .5 .5\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "", "a vertex line holds a word that is not a number"},
         {"five", "v 0 0 0 1 1\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "", "a vertex line does not have the numbers it needs"},
         {"colours", "v 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "", "some vertices have a colour and some not"},
