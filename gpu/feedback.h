@@ -60,9 +60,9 @@ bool haveFeedbackProgram();
 // so, when there is no program to run.
 bool announceGpuRun(const char* what);
 // Once announced: the building of key 's', or the city of `lots` lots of
-// key 'g', into `buildings`, then the line of what was made and how long it took.
-void runGpuBuilding();
-void runGpuCity(int lots);
+// key 'g', returned after the line of what was made and how long it took.
+std::vector<Building> runGpuBuilding();
+std::vector<Building> runGpuCity(int lots);
 
 // Records the passes of a run could not make, and why.
 struct RecordLoss {

@@ -288,21 +288,21 @@ static int deriveOnCard(const std::vector<ComponentRecord>& starts, int passes, 
     return count;
 }
 
-// The read-back records as the one building on screen.
-static void keepBuilding(int count)
+// The read-back records as one building.
+static std::vector<Building> oneBuilding(int count)
 {
     std::vector<BuildingComponent> components;
     components.reserve(count);
     for (int k = 0; k < count; k++)
         components.push_back(recordToComponent(readbackRecords[size_t(k)]));
-    buildings.clear();
-    buildings.emplace_back(std::move(components));
+    std::vector<Building> made;
+    made.emplace_back(std::move(components));
+    return made;
 }
 
 // The read-back records as the buildings of the city's lots, in lot order.
-static void keepCity(int count, int lots, int side)
+static std::vector<Building> cityBuildings(int count, int lots, int side)
 {
-    buildings.clear();
     std::vector<std::vector<BuildingComponent>> perLot(lots);
     for (int k = 0; k < count; k++) {
         // A record whose lot lies outside the city belongs to no building.
@@ -311,11 +311,14 @@ static void keepCity(int count, int lots, int side)
             perLot[lot].push_back(recordToComponent(readbackRecords[size_t(k)]));
     }
     // Start record i stands at grid (i % side, i / side) along x and z.
+    std::vector<Building> made;
+    made.reserve(size_t(lots));
     for (int lot = 0; lot < lots; lot++) {
-        buildings.emplace_back(std::move(perLot[lot]));
-        buildings.back().lot[0] = lot % side;
-        buildings.back().lot[1] = lot / side;
+        made.emplace_back(std::move(perLot[lot]));
+        made.back().lot[0] = lot % side;
+        made.back().lot[1] = lot / side;
     }
+    return made;
 }
 
 // The run's last line, once the card has finished; the program let go.
@@ -325,21 +328,23 @@ static void endRun(const char* what, int count, unsigned start, const RecordLoss
     ShaderProgram::useNone();
 }
 
-void runGpuBuilding()
+std::vector<Building> runGpuBuilding()
 {
     const unsigned start = startTiming();
     RecordLoss loss;
     const int count = deriveOnCard({startRecord(0, 0, 0)}, 2 * loadedGrammar.ruleCount, loss);
-    keepBuilding(count);
+    std::vector<Building> made = oneBuilding(count);
     endRun("building", count, start, loss);
+    return made;
 }
 
-void runGpuCity(int lots)
+std::vector<Building> runGpuCity(int lots)
 {
     const unsigned start = startTiming();
     const int side = int(std::sqrt(double(lots)));
     RecordLoss loss;
     const int count = deriveOnCard(cityStartRecords(lots, side), int(1.5 * loadedGrammar.ruleCount), loss);
-    keepCity(count, lots, side);
+    std::vector<Building> made = cityBuildings(count, lots, side);
     endRun("city", count, start, loss);
+    return made;
 }

@@ -1,5 +1,6 @@
 #include "session/gpu_commands.h"
 
+#include "engine/engine_state.h"
 #include "gpu/feedback.h"
 #include "session/commands.h"
 
@@ -10,7 +11,7 @@ void gpuBuildingKey()
     if (!announceGpuRun("building"))
         return;
     beginGeneration(BUILDING_GENERATION, false);
-    runGpuBuilding();
+    buildings = runGpuBuilding();
 }
 
 void gpuCityKey()
@@ -18,7 +19,7 @@ void gpuCityKey()
     if (!announceGpuRun("city"))
         return;
     beginGeneration(CITY_GENERATION, false);
-    runGpuCity(cityGridSize * cityGridSize);
+    buildings = runGpuCity(cityGridSize * cityGridSize);
 }
 
 // Without a program every run would print the same line and the averages
