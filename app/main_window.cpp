@@ -8,6 +8,7 @@
 #include "session/learning_export.h"
 #include "session/view_state.h"
 #include "export/scene_writer.h"
+#include "gl/entry_points.h"
 #include "gpu/feedback.h"
 #include "session/gpu_commands.h"
 #include "session/grammar_file.h"
@@ -263,6 +264,7 @@ void MainWindow::create()
     FXMainWindow::create();
     std::printf("making current\n");
     canvas->makeCurrent();
+    loadGlEntryPoints();
     std::printf("init graphics\n");
     initGraphics();
     createFeedbackResources();

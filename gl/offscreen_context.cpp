@@ -1,5 +1,7 @@
 #include "gl/offscreen_context.h"
 
+#include "gl/entry_points.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
@@ -73,8 +75,11 @@ OffscreenContext::OffscreenContext(int width, int height)
         error_ = eglFailure("eglCreateContext");
         return;
     }
-    if (!eglMakeCurrent(eglDisplay, surface, surface, context))
+    if (!eglMakeCurrent(eglDisplay, surface, surface, context)) {
         error_ = eglFailure("eglMakeCurrent");
+        return;
+    }
+    loadGlEntryPoints();
 }
 
 OffscreenContext::~OffscreenContext()

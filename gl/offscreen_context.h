@@ -5,8 +5,9 @@
 // exactly as into the window's canvas.
 //
 // GLEW, built for GLX, still loads every GL entry point under it: glewInit
-// returns GLEW_ERROR_NO_GLX_DISPLAY after loading them, and initGraphics
-// ignores its result.
+// returns GLEW_ERROR_NO_GLX_DISPLAY after loading them, and
+// loadGlEntryPoints (gl/entry_points.h), run here once current, ignores
+// its result.
 #pragma once
 
 #include <string>

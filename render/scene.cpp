@@ -66,7 +66,6 @@ void initGraphics()
     glEnable(GL_CULL_FACE);
     glEnable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
-    glewInit();  // its result is not needed: a missing entry point shows in the features using it
     getTexture(DEFAULT_TEXTURE);
 }
 

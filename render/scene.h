@@ -18,7 +18,9 @@
 // to spare state changes (render/scene_buffers.h).
 enum class DrawPath { Buffered, Immediate };
 
-void initGraphics();  // one-time GL state; needs the canvas's context current
+// One-time GL state; needs the canvas's context current with its entry
+// points loaded (gl/entry_points.h).
+void initGraphics();
 void setupLight();    // light 0 at the eye; call right after the camera
 
 // Frame steps between making the context current and swapping buffers:

@@ -16,6 +16,7 @@
 // two read back the same pixels. --shot saves the last buffered frame; --hold
 // keeps the window up afterwards so that a screenshot of the screen can be taken.
 #include "engine/city.h"
+#include "gl/entry_points.h"
 #include "session/commands.h"
 #include "engine/engine_state.h"
 #include "engine/operations.h"
@@ -244,6 +245,7 @@ int main(int argc, char** argv)
     XSync(display, False);
     GLXContext context = glXCreateContext(display, visual, nullptr, True);
     glXMakeCurrent(display, window, context);
+    loadGlEntryPoints();
 
     initGraphics();
     setViewport(WINDOW_WIDTH, WINDOW_HEIGHT);
