@@ -36,6 +36,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <future>
 #include <map>
 
 namespace {
@@ -99,6 +100,15 @@ public:
 
     bool finish(std::string& error) override
     {
+        const bool written = finishFiles(error);
+        for (std::future<void>& closed : closing)
+            pool.take(closed);
+        return written;
+    }
+
+private:
+    bool finishFiles(std::string& error)
+    {
         lotPieces.flush();
         Document document;
         addGeometryViews(document);
@@ -116,7 +126,6 @@ public:
         return true;
     }
 
-private:
     // What finish adds to the JSON beside the spooled arrays.
     struct Document {
         Json bufferViews = Json::array();
@@ -148,6 +157,17 @@ private:
     TextureFiles images;                       // encoded as PNG from a material's first use
     LotPipeline<GltfPiece> lotPieces;
     std::string filled;                        // an element's text with its holes filled
+    std::vector<std::future<void>> closing;    // views copied, closed on the pool's threads
+
+    // The view appended to out, then closed on another thread while the
+    // next is copied.
+    bool copyView(Spool& view, std::FILE* out, const std::string& path, std::string& error)
+    {
+        if (!view.copyTo(out, path, error))
+            return false;
+        closing.push_back(pool.submit([&view] { view.close(); }));
+        return true;
+    }
 
     // The numbers the file gives a piece's own, by its local numbers.
     struct PieceNumbers {
@@ -366,7 +386,7 @@ private:
         writeBytes(main, "BIN\0", 4);
         uint64_t placed = 0;
         for (Spool& view : views) {
-            if (!view.copyTo(main, outputPath, error))
+            if (!copyView(view, main, outputPath, error))
                 return false;
             placed += view.size();
         }
@@ -391,7 +411,7 @@ private:
         if (!bin)
             return false;
         for (Spool& view : views)
-            if (!view.copyTo(bin, binPath, error))
+            if (!copyView(view, bin, binPath, error))
                 return false;
         return true;
     }

@@ -10,9 +10,15 @@
 
 Spool::~Spool()
 {
+    close();
+}
+
+void Spool::close()
+{
     if (file) {
         forgetWriteFailure(file);
         std::fclose(file);
+        file = nullptr;
     }
 }
 
@@ -29,7 +35,7 @@ bool Spool::open(const std::string& path, std::string& error)
     file = fdopen(fd, "w+b");
     if (!file) {
         error = "cannot write " + path + ": " + std::strerror(errno);
-        close(fd);
+        ::close(fd);
         return false;
     }
     // Fewer, larger writes: a spool takes a city's geometry.

@@ -28,6 +28,10 @@ public:
     // naming path, when a write to the spool or to out failed.
     bool copyTo(std::FILE* out, const std::string& path, std::string& error);
 
+    // Gives the spool's space back (tens of megabytes of a city's geometry
+    // take the kernel a while to free); nothing is written after.
+    void close();
+
 private:
     bool copyByReading(std::FILE* out, const std::string& path, std::string& error);
 
