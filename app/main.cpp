@@ -4,6 +4,7 @@
 #include "app/generate.h"
 #include "app/main_window.h"
 
+#include "base/memory_reuse.h"
 #include "session/commands.h"
 #include "session/console.h"
 #include "session/gallery.h"
@@ -40,6 +41,7 @@ int runWindow(WindowOptions& options)
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     initConsole();
     CommandLine line = parseCommandLine(argc, argv);
     switch (line.command) {

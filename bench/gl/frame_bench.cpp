@@ -15,6 +15,7 @@
 // gets its time per frame, then the ratio and whether the last frames of the
 // two read back the same pixels. --shot saves the last buffered frame; --hold
 // keeps the window up afterwards so that a screenshot of the screen can be taken.
+#include "base/memory_reuse.h"
 #include "engine/city.h"
 #include "gl/entry_points.h"
 #include "session/commands.h"
@@ -184,6 +185,7 @@ void timeFrame(DrawPath path, PathTimes& times, bool keepPixels)
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();  // as the program does
     int frames = 100;
     unsigned seed = 7;
     double hold = 0;
