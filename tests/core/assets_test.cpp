@@ -266,6 +266,19 @@ TEST_F(Assets, AFileIsReadOnlyAsTheKindItsNameSays)
         EXPECT_FALSE(readAsset(ASSET_FOLDER, c.name, mesh, problem)) << c.name;
         EXPECT_EQ(problem.rfind("not a mesh that can be read", 0), 0u) << c.name << ": " << problem;
     }
+    // The kind's own readers are still there: a glTF triangle reads.
+    writeText("assets/triangle.gltf",
+              R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],)"
+              R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}], "accessors":)"
+              R"( [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0],)"
+              R"( "max": [1, 1, 0]}, {"bufferView": 1, "componentType": 5123, "count": 3, "type": "SCALAR"}],)"
+              R"( "bufferViews": [{"buffer": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 6}],)"
+              R"( "buffers": [{"byteLength": 44, "uri": "data:application/octet-stream;base64,)"
+              R"(AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAABAAIAAAA="}]})");
+    ComponentMesh mesh;
+    std::string problem;
+    ASSERT_TRUE(readAsset(ASSET_FOLDER, "triangle.gltf", mesh, problem)) << problem;
+    EXPECT_EQ(mesh.triangleCount(), 1u);
 }
 
 // OBJ and MTL files are checked as Assimp's readers take their lines: a line
