@@ -11,13 +11,21 @@
 
 TEST(MemoryReuse, LargeBlocksComeFromTheHeapAndStayThere)
 {
+    // The library's own starting values first, whatever earlier tests'
+    // frees made of them, so that only the call below can change them.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
     keepFreedMemoryForReuse();
     const size_t mappedBefore = mallinfo2().hblkhd;
-    void* block = std::malloc(8 << 20);
+    const size_t heapBefore = mallinfo2().arena;
+    void* block = std::malloc(24 << 20);
     ASSERT_NE(block, nullptr);
     static_cast<char*>(block)[0] = 1;
     EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+    const size_t heapWithBlock = mallinfo2().arena;
     std::free(block);
-    EXPECT_GE(mallinfo2().arena, size_t(8) << 20);
+    // When the block grew the heap, its top is kept.
+    if (heapWithBlock > heapBefore)
+        EXPECT_EQ(mallinfo2().arena, heapWithBlock);
 }
 #endif
