@@ -1,6 +1,7 @@
 #include "engine/asset_reader.h"
 
 #include "base/input_file.h"
+#include "engine/glb_chunks.h"
 #include "engine/obj_text.h"
 
 #include <assimp/BaseImporter.h>
@@ -247,6 +248,8 @@ bool readAsset(const std::string& folder, const std::string& name, ComponentMesh
         return false;
     }
     realFolder += '/';
+    if (extension == "glb" && !glbChunksHold(path, problem))
+        return false;
     auto folderIo = std::make_unique<FolderIOSystem>(realFolder);
     if (extension == "obj") {
         const InputFile read = readInputFile(path, static_cast<size_t>(assetLimits.fileBytes));

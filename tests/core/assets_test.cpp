@@ -266,7 +266,40 @@ TEST_F(Assets, AFileIsReadOnlyAsTheKindItsNameSays)
         EXPECT_FALSE(readAsset(ASSET_FOLDER, c.name, mesh, problem)) << c.name;
         EXPECT_EQ(problem.rfind("not a mesh that can be read", 0), 0u) << c.name << ": " << problem;
     }
-    // The kind's own readers are still there: a glTF triangle reads.
+    // The kind's own readers are still there: a glTF triangle reads, and the
+    // same triangle as binary glTF, but not once its JSON chunk claims more
+    // than the file holds (Assimp would ask for that much memory first).
+    const std::string json = R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],)"
+                             R"( "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes":)"
+                             R"( {"POSITION": 0}, "indices": 1}]}], "accessors": [{"bufferView": 0,)"
+                             R"( "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0],)"
+                             R"( "max": [1, 1, 0]}, {"bufferView": 1, "componentType": 5123, "count": 3,)"
+                             R"( "type": "SCALAR"}], "bufferViews": [{"buffer": 0, "byteLength": 36},)"
+                             R"( {"buffer": 0, "byteOffset": 36, "byteLength": 6}], "buffers": [{"byteLength": 44}]})";
+    auto glb = [&](uint32_t jsonClaims) {
+        std::string padded = json;
+        padded.resize((padded.size() + 3) / 4 * 4, ' ');
+        const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        const uint16_t indices[4] = {0, 1, 2, 0};
+        std::string bin(reinterpret_cast<const char*>(corners), 36);
+        bin.append(reinterpret_cast<const char*>(indices), 8);
+        auto word = [](uint32_t w) { return std::string(reinterpret_cast<const char*>(&w), 4); };
+        const uint32_t length = static_cast<uint32_t>(12 + 8 + padded.size() + 8 + bin.size());
+        return "glTF" + word(2) + word(length) + word(jsonClaims ? jsonClaims : uint32_t(padded.size()))
+            + "JSON" + padded + word(uint32_t(bin.size())) + std::string("BIN\0", 4) + bin;
+    };
+    writeText("assets/triangle.glb", glb(0));
+    writeText("assets/greedy.glb", glb(0xFFFFFDEB));
+    for (const char* name : {"triangle.glb", "greedy.glb"}) {
+        ComponentMesh mesh;
+        std::string problem;
+        const bool greedy = name[0] == 'g';
+        EXPECT_EQ(readAsset(ASSET_FOLDER, name, mesh, problem), !greedy) << name << ": " << problem;
+        if (greedy)
+            EXPECT_EQ(problem, "not a mesh that can be read: a chunk runs past the end of the file");
+        else
+            EXPECT_EQ(mesh.triangleCount(), 1u);
+    }
     writeText("assets/triangle.gltf",
               R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],)"
               R"( "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}], "accessors":)"
