@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,6 +52,62 @@ std::string lastLine(const std::string& text)
     size_t begin = text.find_last_of('\n', end);
     begin = begin == std::string::npos ? 0 : begin + 1;
     return text.substr(begin, end + 1 - begin);
+}
+
+// A line of a Java stack trace below its exception: "\tat ..." or "\t... 3 more".
+bool isStackFrame(const std::string& line)
+{
+    const size_t text = line.find_first_not_of(" \t");
+    return text != std::string::npos && text > 0 &&
+           (line.compare(text, 3, "at ") == 0 || line.compare(text, 4, "... ") == 0);
+}
+
+// The exception a line of Java's output names, or empty: "Error: ..." of the
+// launcher, or "java.io.IOException: number expected, ..." (a dotted name
+// ending in Exception or Error, alone or before ": "), also when an uncaught
+// one is announced by "Exception in thread "main" ".
+std::string exceptionIn(std::string line)
+{
+    if (line.compare(0, 7, "Error: ") == 0)
+        return line;
+    const char uncaught[] = "Exception in thread \"";
+    if (line.compare(0, sizeof uncaught - 1, uncaught) == 0) {
+        const size_t close = line.find("\" ", sizeof uncaught - 1);
+        line = close == std::string::npos ? std::string() : line.substr(close + 2);
+    }
+    const std::string name = line.substr(0, line.find(": "));
+    if (name.empty() || name.find_first_of(" \t") != std::string::npos || name.find('.') == std::string::npos)
+        return std::string();
+    for (const std::string tail : {"Exception", "Error"})
+        if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            return line;
+    return std::string();
+}
+
+// Why Java failed, from what it printed: the first exception it threw, or
+// the deepest cause given for it ("Caused by: ..."), without its stack
+// frames; empty when it printed none. A file the learner cannot
+// read gives "java.io.IOException: number expected, read Token[+], line 871",
+// whose trace ends in the frame of JRip.main, which says nothing.
+std::string javaException(const std::string& output)
+{
+    std::istringstream in(output);
+    std::string line, found;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (found.empty()) {
+            found = exceptionIn(line);
+            continue;
+        }
+        // The launcher's "Error: Could not find or load main class" says
+        // more than the ClassNotFoundException it gives as the cause.
+        if (line.compare(0, 11, "Caused by: ") == 0 && found.compare(0, 7, "Error: ") != 0)
+            found = line.substr(11);
+        else if (!isStackFrame(line))
+            break;
+    }
+    return found;
 }
 
 }  // namespace
@@ -257,11 +315,14 @@ bool LearnerRun::result(std::string& listing, std::string& problem) const
         listing = output.substr(marker);
         return true;
     }
-    // After "Weka exception: ..." the learner prints its whole usage.
-    std::string last = lastLine(output);
+    // After "Weka exception: ..." the learner prints its whole usage; a
+    // Java exception is followed by its stack trace.
+    std::string last = javaException(output);
     const size_t exception = output.find("Weka exception: ");
     if (exception != std::string::npos)
         last = output.substr(exception, output.find('\n', exception) - exception);
+    if (last.empty())
+        last = lastLine(output);
     if (last.empty())
         last = WIFSIGNALED(status) ? "it was ended by signal " + std::to_string(WTERMSIG(status))
                                    : "it printed nothing";

@@ -1,6 +1,7 @@
 #include "session/learning_export.h"
 
 #include "engine/engine_state.h"
+#include "rules/learning_file.h"
 #include "session/gallery.h"
 
 #include <fcntl.h>
@@ -13,21 +14,10 @@
 #include <iostream>
 #include <sstream>
 
-static std::string header()
-{
-    std::ostringstream out;
-    out << "@relation buildings\n";
-    for (int i = 0; i < attributeCount; ++i)
-        out << "@attribute att" << i << " real\n";
-    out << "@attribute class {+,-}\n";
-    out << "@data\n";
-    return out.str();
-}
-
 void startLearningFile(const std::string& path)
 {
     std::ofstream out(path, std::ios::trunc);
-    if (!out || !(out << header()) || !out.flush()) {
+    if (!out || !(out << learningHeader(attributeCount)) || !out.flush()) {
         std::cout << "Cannot create " << path << "\n";
         return;
     }
@@ -49,12 +39,27 @@ static bool writeWhole(int fd, const std::string& text)
     return true;
 }
 
-LabelWriter::LabelWriter(const std::string& path, bool writeHeader)
-    : path(path), fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)), written(fd >= 0)
+// The header is checked before anything is written: rows of another length
+// than it declares would make the whole file unreadable to the learner.
+LabelWriter::LabelWriter(const std::string& path) : path(path), fd(-1), written(false)
 {
+    const LearningHeader header = readLearningHeader(path);
+    const std::string startAgain = ": press n to start a new " + path;
+    if (header.kind == HeaderKind::Other) {
+        refusal = "Not labelled: " + path + " does not begin with the header of a learning file" + startAgain;
+        return;
+    }
+    if (header.kind == HeaderKind::Learning && header.attributes != attributeCount) {
+        refusal = "Not labelled: " + path + " has " + std::to_string(header.attributes) +
+                  " attributes and these rows would have " + std::to_string(attributeCount) +
+                  ", one per random choice of the grammars loaded since start-up" + startAgain;
+        return;
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    written = fd >= 0;
     struct stat info;
-    if (written && writeHeader && ::fstat(fd, &info) == 0 && info.st_size == 0)
-        written = writeWhole(fd, header());
+    if (written && ::fstat(fd, &info) == 0 && info.st_size == 0)
+        written = writeWhole(fd, learningHeader(attributeCount));
 }
 
 LabelWriter::~LabelWriter()
@@ -65,6 +70,8 @@ LabelWriter::~LabelWriter()
 
 long LabelWriter::add(const Building& building, char classLabel)
 {
+    if (!refusal.empty())
+        return 0;
     std::ostringstream rows;
     rows << "% building\n";
     for (const BuildingComponent& component : building.components) {
@@ -91,6 +98,10 @@ bool LabelWriter::finish()
     if (fd >= 0)
         ::close(fd);
     fd = -1;
+    if (!refusal.empty()) {
+        std::cout << refusal << "\n";
+        return false;
+    }
     if (!written)
         std::cout << "Cannot write " << path << ": the labels were not saved\n";
     if (notFinite > 0)
@@ -113,7 +124,7 @@ void labelBuilding(char classLabel, const std::string& path)
                       << " buildings is shown; label one building (space) or a gallery (key a)\n";
         return;
     }
-    LabelWriter writer(path, false);
+    LabelWriter writer(path);
     const long rows = writer.add(buildings[0], classLabel);
     if (writer.finish())
         std::cout << rows << (rows == 1 ? " row" : " rows") << " labelled " << (classLabel == '+' ? "good" : "bad")
@@ -126,7 +137,7 @@ void labelGallery()
         std::cout << "Not labelled: no gallery is shown; Generate Gallery (key a) first\n";
         return;
     }
-    LabelWriter writer(LEARNING_FILE, true);
+    LabelWriter writer(LEARNING_FILE);
     long rows = 0, good = 0;
     for (size_t k = 0; k < buildings.size(); ++k) {
         rows += writer.add(buildings[k], gallery.liked[k] ? '+' : '-');

@@ -21,25 +21,29 @@ constexpr const char* LEARNING_FILE = "out.arff";
 void startLearningFile(const std::string& path = LEARNING_FILE);
 
 // Keys '+' and '-': append one row per component of the shown building, in
-// the order the derivation finished them, and say how many. Refused with one
-// line unless exactly one building is shown and it is not a gallery. A slot
-// the component lacks is written as missing.
+// the order the derivation finished them, and say how many (the file gets its
+// header first when it is empty or missing). Refused with one line unless
+// exactly one building is shown and it is not a gallery, or when the rows do
+// not fit the file's header (see LabelWriter). A slot the component lacks is
+// written as missing.
 void labelBuilding(char classLabel, const std::string& path = LEARNING_FILE);
 
 // Key 'b' and "Label Gallery": appends every gallery building's rows to the
-// learning file, liked ones good and the others bad (the file gets its header
-// first when it is empty or missing), and says how many; refused in one line
-// when no gallery is shown.
+// learning file, liked ones good and the others bad, as keys '+' and '-' do,
+// and says how many; refused in one line when no gallery is shown.
 void labelGallery();
 
 // Labelled buildings appended to the learning file, each building in one
 // write, so that it reaches the file whole or not at all, even when the
-// program is killed mid-label.
+// program is killed mid-label. Rows have attributeCount values; a file whose
+// header declares another number of attributes (started before another
+// grammar was loaded), or that has no learning header, gets none of them.
 class LabelWriter {
 public:
-    // Opens path for appending; with writeHeader, an empty or missing file
-    // gets the header first.
-    LabelWriter(const std::string& path, bool writeHeader);
+    // Opens path for appending; an empty or missing file gets the header
+    // first. Refused, and nothing is written, when the rows do not fit the
+    // file's header.
+    explicit LabelWriter(const std::string& path);
     ~LabelWriter();
     LabelWriter(const LabelWriter&) = delete;
     LabelWriter& operator=(const LabelWriter&) = delete;
@@ -48,7 +52,8 @@ public:
     long add(const Building& building, char classLabel);
 
     // Closes the file; false after printing the line that says the labels
-    // were not saved. Also says how many drawn values were not finite.
+    // were not saved, or why they were refused. Also says how many drawn
+    // values were not finite.
     bool finish();
 
 private:
@@ -56,4 +61,5 @@ private:
     int fd;
     bool written;
     int notFinite = 0;
+    std::string refusal;  // why nothing is written; empty when the rows fit
 };

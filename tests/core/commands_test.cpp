@@ -175,14 +175,70 @@ TEST_F(CommandsTest, LearningKeysWriteTheArffFile)
     EXPECT_EQ(fileText("out.arff"), header + rows);
 
     press(' ');  // takes the gallery down
-    attributeCount = 1;
+    attributeCount = 0;
     buildings.clear();
     buildings.emplace_back(std::vector<BuildingComponent>{a, b});
-    EXPECT_EQ(press('n'), "Started out.arff with 1 attribute\n");
-    attributeCount = 0;
+    EXPECT_EQ(press('n'), "Started out.arff with 0 attributes\n");
     press('+');
-    EXPECT_EQ(fileText("out.arff"), "@relation buildings\n@attribute att0 real\n@attribute class {+,-}\n@data\n"
-                                    "% building\n+\n+\n");
+    EXPECT_EQ(fileText("out.arff"), "@relation buildings\n@attribute class {+,-}\n@data\n% building\n+\n+\n");
+
+    // Without 'n': the file gets its header first.
+    std::remove("out.arff");
+    EXPECT_EQ(press('-'), "2 rows labelled bad in out.arff\n");
+    EXPECT_EQ(fileText("out.arff"), "@relation buildings\n@attribute class {+,-}\n@data\n% building\n-\n-\n");
+}
+
+// Rows of another length than the header declares would make the whole file
+// unreadable to the learner: every way of labelling refuses them, says why
+// in one line and appends nothing.
+TEST_F(CommandsTest, LabelsThatDoNotFitTheFileAreRefused)
+{
+    WorkingFolder scratch;
+    const std::string two = "@relation buildings\n@attribute att0 real\n@attribute att1 real\n"
+                            "@attribute class {+,-}\n@data\n% building\n1,2,+\n";
+    const std::string otherCount = "Not labelled: out.arff has 2 attributes and these rows would have 11, one per "
+                                   "random choice of the grammars loaded since start-up: press n to start a new "
+                                   "out.arff\n";
+    const std::string notLearning =
+        "Not labelled: out.arff does not begin with the header of a learning file: press n to start a new out.arff\n";
+    struct Case {
+        std::string text;
+        int attributes;
+        const std::string* said;  // null: labelled
+    } cases[] = {
+        {two, 11, &otherCount},
+        {two, 2, nullptr},
+        {"% written by hand\n\n@RELATION x\n@Attribute att0 NUMERIC\n@attribute att1 real\n"
+         "@attribute class { +, - }\n\n@DATA\n", 2, nullptr},
+        {"1,2,+\n", 2, &notLearning},  // rows without a header
+        {"@relation buildings\n@attribute att1 real\n@attribute att0 real\n@attribute class {+,-}\n@data\n", 2,
+         &notLearning},
+        {"@relation buildings\n@attribute att0 real\n@attribute att1 real\n@attribute class {good,bad}\n@data\n", 2,
+         &notLearning},
+        {"@relation buildings\n@attribute att0 real\n@attribute att1 real\n@attribute class {+,-}\n", 2,
+         &notLearning},  // cut short before @data
+    };
+    BuildingComponent component = makeLot(0, 0, 0);
+    component.attributes[0] = 0.5f;
+    for (const Case& c : cases) {
+        writeText("out.arff", c.text);
+        attributeCount = c.attributes;
+        for (char key : {'+', 'b'}) {
+            buildings.assign(1, Building(std::vector<BuildingComponent>{component}));
+            gallery = Gallery();
+            if (key == 'b') {
+                gallery.shown = true;
+                gallery.liked.assign(1, 1);
+            }
+            const std::string said = press(key);
+            if (c.said) {
+                EXPECT_EQ(said, *c.said) << c.text;
+                EXPECT_EQ(fileText("out.arff"), c.text);
+            } else {
+                EXPECT_NE(fileText("out.arff"), c.text) << said;
+            }
+        }
+    }
 }
 
 TEST_F(CommandsTest, LearningFileThatCannotBeWrittenIsReported)

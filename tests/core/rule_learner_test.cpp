@@ -119,9 +119,48 @@ TEST_F(RuleLearnerTest, SucceedsOnlyWhenItPrintsTheListing)
                        succeeded),
               "The rule learner failed: Weka exception: No training file given.");
     EXPECT_FALSE(succeeded);
-    EXPECT_EQ(runToEnd("Error: Could not find or load main class weka.classifiers.rules.JRip\n\n", succeeded),
-              "The rule learner failed: Error: Could not find or load main class weka.classifiers.rules.JRip");
     EXPECT_EQ(runToEnd("", succeeded), "The rule learner failed: it printed nothing");
+    // Java's own failures: the exception, or its deepest cause, not the
+    // last frame of its stack trace.
+    struct Case {
+        const char* printed;
+        const char* cause;
+    } cases[] = {
+        {"Error: Could not find or load main class weka.classifiers.rules.JRip\n"
+         "Caused by: java.lang.ClassNotFoundException: weka.classifiers.rules.JRip\n",
+         "Error: Could not find or load main class weka.classifiers.rules.JRip"},
+        {"java.io.IOException: number expected, read Token[+], line 871\n"
+         "\tat weka.core.converters.ArffLoader$ArffReader.errorMessage(ArffLoader.java:250)\n"
+         "\tat weka.classifiers.rules.JRip.main(JRip.java:2067)\n"
+         "java.lang.NullPointerException: Cannot invoke \"weka.core.Instances.numInstances()\"\n"
+         "\tat weka.classifiers.rules.JRip.main(JRip.java:2067)\n",
+         "java.io.IOException: number expected, read Token[+], line 871"},
+        {"Exception in thread \"main\" java.lang.RuntimeException: cannot read\n"
+         "\tat weka.classifiers.rules.JRip.main(JRip.java:2067)\n"
+         "Caused by: java.io.IOException: premature end of file\n\t... 3 more\n",
+         "java.io.IOException: premature end of file"},
+        {"Segmentation fault at weka.Main.run\n\n", "Segmentation fault at weka.Main.run"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runToEnd(c.printed, succeeded), std::string("The rule learner failed: ") + c.cause);
+}
+
+// With the real learner: a file whose rows are longer than its header
+// declares (rows labelled after another grammar was loaded) fails with the
+// learner's reason.
+TEST(RuleLearner, FailureQuotesTheLearnersCause)
+{
+    WorkingFolder scratch;
+    writeText("out.arff", "@relation buildings\n@attribute att0 real\n@attribute att1 real\n"
+                          "@attribute class {+,-}\n@data\n% building\n1,2,+\n3,4,-\n"
+                          "% building\n1,2,3,4,5,6,7,8,9,10,11,+\n");
+    LearnerRun run;
+    std::string listing, problem;
+    ASSERT_TRUE(run.start(JRIP_TEST_JAR, "out.arff", problem)) << problem;
+    run.wait();
+    EXPECT_FALSE(run.result(listing, problem));
+    EXPECT_EQ(problem, "The rule learner failed: java.io.IOException: nominal value not declared in header, "
+                       "read Token[3], line 10");
 }
 
 // Stopped, or destroyed, while it runs: the child is gone and reaped.

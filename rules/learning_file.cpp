@@ -1,0 +1,78 @@
+#include "rules/learning_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+std::string learningHeader(int attributes)
+{
+    std::ostringstream out;
+    out << "@relation buildings\n";
+    for (int i = 0; i < attributes; ++i)
+        out << "@attribute att" << i << " real\n";
+    out << "@attribute class {+,-}\n";
+    out << "@data\n";
+    return out.str();
+}
+
+namespace {
+
+// A header keyword such as "@data", in any case, as the learner reads it.
+bool isKeyword(const std::string& word, const char* keyword)
+{
+    if (word.size() != std::char_traits<char>::length(keyword))
+        return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != keyword[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+LearningHeader readLearningHeader(const std::string& path)
+{
+    LearningHeader header;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return header;
+    std::ifstream in(path);
+    if (!in)
+        return header;
+    header.kind = HeaderKind::Other;
+    std::string line;
+    long bytes = 0;
+    bool relation = false, classSeen = false;
+    int attributes = 0;
+    while (bytes < MAX_HEADER_BYTES && std::getline(in, line)) {
+        bytes += static_cast<long>(line.size()) + 1;
+        std::istringstream words(line);
+        std::string keyword;
+        if (!(words >> keyword) || keyword[0] == '%')
+            continue;
+        if (!relation) {
+            if (!isKeyword(keyword, "@relation"))
+                return header;
+            relation = true;
+        } else if (isKeyword(keyword, "@attribute")) {
+            // attI in order, then the class last.
+            std::string name, type;
+            words >> name;
+            std::getline(words, type);
+            type.erase(std::remove_if(type.begin(), type.end(), ::isspace), type.end());
+            if (classSeen || (name == "class" ? type != "{+,-}" : name != "att" + std::to_string(attributes++)))
+                return header;
+            classSeen = name == "class";
+        } else {
+            if (isKeyword(keyword, "@data") && classSeen) {
+                header.kind = HeaderKind::Learning;
+                header.attributes = attributes;
+            }
+            return header;
+        }
+    }
+    return header;
+}
