@@ -30,6 +30,9 @@ void Derivation::finish()
     if (faults.droppedPushes)
         out << "Push ignored " << faults.droppedPushes << " times: the scope stack holds " << state.limits.scopeStack
             << " entries\n";
+    if (faults.overfullSplits)
+        out << "Subdiv's fixed parts were larger than the scope " << faults.overfullSplits
+            << " times: they were scaled to fit and the relative parts left empty\n";
 }
 
 Derivation::Derivation(const Grammar& grammar) : Derivation(grammar, defaultDerivationState()) {}

@@ -30,10 +30,12 @@ struct DerivationLimits {
 };
 
 // Faults that the operations ignored: Pop on an empty scope stack, Push onto
-// a full one.
+// a full one; and one they mended: a Subdiv whose absolute parts were larger
+// than its scope, scaled to fit.
 struct OperationFaults {
     int emptyPops = 0;
     int droppedPushes = 0;
+    int overfullSplits = 0;
 };
 
 struct DerivationState {

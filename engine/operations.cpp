@@ -96,32 +96,41 @@ static void placeInSplit(BuildingComponent& part, int index, int count)
 // Subdiv -> "Subdiv" "(" axis "," size1 ... ")" "{" name1 "|" ... "}"
 // Absolute sizes are evaluated once, in order, before any part is made, so a
 // random size is drawn once; relative parts share what the absolute parts
-// leave of the extent.
+// leave of the extent. No part is negative and none overlaps another: a size
+// below 0 (or not a number) counts as 0, a scope of negative extent has no
+// room, and absolute parts that add up to more than the room are scaled down
+// together to fill it exactly, leaving the relative parts empty.
 static void opSubdiv(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                      std::vector<BuildingComponent>& active)
 {
     const int n = action.NumParams < MAX_PARAMS ? action.NumParams : MAX_PARAMS;
     const int a = axisOf(param(action, 0));
+    auto nonNegative = [](float v) { return v > 0.0f ? v : 0.0f; };
     // Part j: relative, with its number, or absolute, with its size fixed.
     bool relativePart[MAX_PARAMS];
     float value[MAX_PARAMS];
     for (int j = 1; j < n; ++j) {
         relativePart[j] = isRelative(param(action, j));
-        value[j] = relativePart[j] ? relativeValue(param(action, j)) : evaluate(state, param(action, j));
+        value[j] = nonNegative(relativePart[j] ? relativeValue(param(action, j)) : evaluate(state, param(action, j)));
     }
     float absolute = 0, relative = 0;
     for (int j = 1; j < n; ++j)
         (relativePart[j] ? relative : absolute) += value[j];
+    const float room = nonNegative(comp.size[a]);
+    const bool overfull = absolute > room;
+    // Rounding of sizes that add up to the extent is no fault to report.
+    if (overfull && absolute - room > 1e-5f * absolute)
+        ++state.faults.overfullSplits;
     float run = 0;
     for (int j = 1; j < n; ++j) {
         const Symbol name = successor(names, j - 1);
         float w;
         if (!relativePart[j])
-            w = value[j];
-        else if (relative != 0.0f)
-            w = (comp.size[a] - absolute) * value[j] / relative;
+            w = overfull ? nonNegative(value[j] * (room / absolute)) : value[j];
+        else if (relative != 0.0f && !overfull)
+            w = nonNegative((room - absolute) * value[j] / relative);
         else
-            w = 0.0f;  // relative sizes summing to 0 share nothing
+            w = 0.0f;  // relative sizes summing to 0, or no room left, share nothing
         const float start = j > 1 ? run : comp.position[a];
         run = start + w;
         if (name == EMPTY)

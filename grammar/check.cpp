@@ -8,6 +8,7 @@
 #include "grammar/model_assets.h"
 #include "grammar/parser.h"
 #include "grammar/scanner.h"
+#include "grammar/scope_sizes.h"
 
 #include <sys/stat.h>
 
@@ -182,6 +183,8 @@ public:
         learningSlots();
         parameters();
         unknownVariables();
+        for (GrammarWarning& w : overfullSplitWarnings(grammar))
+            warnings.push_back(std::move(w));
         for (const StrayCharacter& stray : strays)
             warn(WarningKind::StrayCharacter, stray.at,
                  "stray character " + quoted(stray.text) + " is ignored");

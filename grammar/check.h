@@ -22,7 +22,8 @@ enum class WarningKind {
     UnknownVariable,      // a variable that is no Scope variable and is never assigned
     StrayCharacter,       // a character the scanner skips
     MissingAsset,         // a Model asset that is not in the asset folder
-    UnreadableAsset       // there, but not a mesh that can be read
+    UnreadableAsset,      // there, but not a mesh that can be read
+    OverfullSplit         // a Subdiv whose absolute parts overrun a scope of known size
 };
 
 struct GrammarWarning {

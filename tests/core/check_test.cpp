@@ -193,6 +193,37 @@ TEST_F(Check, OperationsWithTheWrongParametersOrNames)
         EXPECT_EQ(messages(c.text, {WarningKind::Parameters}), c.messages) << c.text;
 }
 
+// A Subdiv whose fixed parts overrun a shape whose size the file fixes, as
+// the sizes run from the lot through Size, faces, tiles and splits; nothing
+// is said where a draw, or a requirement the check cannot tell, decides.
+TEST_F(Check, SplitsThatOverrunAShapeOfKnownSize)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"1: lot -> Size(10, 4, 6) { a } 2: a -> Subdiv(X, 6, 1^, 6) { b | c | b } end",
+         {"Subdiv's fixed parts add up to 12, more than the 10 that 'a' has along X: they are scaled down to fit, "
+          "and the relative parts get nothing"}},
+        {"1: lot -> Size(10, 3, 1^) Comp(front: f) 2: f -> Repeat(X, 4.4) { t } "
+         "3: t -> Subdiv(X, 1^, 0.4, 0.8, 0.4, 1^) { w | a | b | a | w } end",
+         {"Subdiv's fixed parts add up to 1.6, more than the 1.2 that 't' has along X: they are scaled down to "
+          "fit, and the relative parts get nothing"}},
+        {"1: lot -> Size(4, 2, 6) Comp(side: f) 2: f : Scope.ry = 90 -> Subdiv(X, 5, 5) { a | b } "
+         "3: f : Scope.sx < 5 -> Subdiv(Y, 1, 1) { a | b } end",
+         {"Subdiv's fixed parts add up to 10, more than the 6 that 'f' has along X: they are scaled down to fit"}},
+        {"1: lot -> Size(10, 3, 3) { a } 2: a : Scope.sx > 12 -> Subdiv(X, 6, 6, 1^) { b | c | d } "
+         "3: a -> Subdiv(X, 4, 1^, 4) { b | c | d } 4: c -> Subdiv(Y, 1, 2) { e | f } end",
+         {}},
+        {"1: lot -> Size(rand(1, 2), 3, 3) { a } 2: a -> Subdiv(X, 6, 1^) { b | c } "
+         "3: a -> Subdiv(Y, rand(4, 5), 1^) { b | c } 4: a : Scope.px > 1 -> Subdiv(Z, 9) { b } end",
+         {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messages(c.text, {WarningKind::OverfullSplit}), c.messages) << c.text;
+}
+
 TEST_F(Check, TextureNamesThatAreNoNames)
 {
     const struct {

@@ -159,13 +159,16 @@ TEST_F(DerivationTest, IgnoredFaultsAreReportedOnceWhenTheDerivationEnds)
     TestGrammar b;
     b.rule("lot").then({action(OP_POP, {}), replace("a"), replace("a")});
     b.rule("a").then({replace("b")}, 0.5f, 1).then({replace("b")}, 1.0f);
+    b.rule("b").then({action(OP_SUBDIV, {name("X"), value(15), expr({rel(1)}), value(15)}, {"c", "d", "c"})});
     decisionRules = {DecisionRule{{}, '-'}};
     decisionRulesEnabled = true;
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(derive(*b.grammar, makeLot(0, 0, 0)).size(), 2u);
+    EXPECT_EQ(derive(*b.grammar, makeLot(0, 0, 0)).size(), 6u);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Decision rules rejected every redraw at 2 draws: the last values were kept\n"
-              "Pop without a matching push ignored 1 times\n");
+              "Pop without a matching push ignored 1 times\n"
+              "Subdiv's fixed parts were larger than the scope 2 times: they were scaled to fit and the "
+              "relative parts left empty\n");
 }
 
 // A hand-made rule list whose search for a '+' would take 2^40 steps: the

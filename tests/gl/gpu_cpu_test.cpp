@@ -81,6 +81,25 @@ TEST_F(GrammarFiles, DeterministicGrammarsBuildTheSameBoxesOnBothPaths)
     }
 }
 
+// Parts that do not fit are scaled to fit alike on both paths: none is
+// negative, and each starts where the one before it ends.
+TEST_F(GrammarFiles, OverfullSplitsFitTheirScopeOnBothPaths)
+{
+    loadFile(fs::path(SOURCE_DIR) / "tests/gl/grammars/overfull.grammar");
+    press(' ');
+    ASSERT_EQ(buildings.size(), 1u);
+    const std::vector<BuildingComponent> cpu = buildings[0].components;
+    EXPECT_EQ(cpu.size(), 2u + 2 * 5 + 1 + 3);
+    press('5');
+    press('s');
+    ASSERT_EQ(buildings.size(), 1u);
+    const std::vector<BuildingComponent> gpu = buildings[0].components;
+    EXPECT_TRUE(sameBoxes(cpu, gpu));
+    for (const BuildingComponent& c : gpu)
+        for (int k = 0; k < 3; k++)
+            EXPECT_GE(c.size[k], 0.0f) << boxes({c})[0];
+}
+
 // Model on the card gives the component the asset the processor gives it,
 // read at the grammar's load from the working folder's assets/.
 TEST_F(GrammarFiles, AssetsAreCarriedAlikeOnBothPaths)
