@@ -1,6 +1,7 @@
 #include "app/authoring.h"
 
 #include "engine/asset_library.h"
+#include "engine/image_file.h"
 #include "engine/rule_statistics.h"
 #include "session/grammar_file.h"
 #include "session/grammar_watch.h"
@@ -9,12 +10,6 @@
 #include <cstdio>
 
 namespace {
-
-// A texture the renderer can draw: FreeImage decodes it to 24 or 32 bits.
-bool drawableImage(const std::string& path)
-{
-    return decodeTextureImage(path).uploadable();
-}
 
 CheckOptions checkOptions;
 RuleStatistics statistics;
@@ -25,7 +20,7 @@ CheckOptions programCheckOptions()
 {
     CheckOptions options;
     options.textureFolder = TEXTURE_FOLDER;
-    options.imageReadable = drawableImage;
+    options.imageProblem = imageProblem;
     options.assetProblem = assetProblem;
     return options;
 }

@@ -9,7 +9,7 @@
 #include "engine/lot_carry.h"
 #include "session/progress.h"
 #include "engine/random.h"
-#include "export/images.h"
+#include "engine/image_file.h"
 #include "export/scene_writer.h"
 #include "export/staged_files.h"
 #include "engine/rule_statistics.h"

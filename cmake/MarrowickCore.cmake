@@ -1,5 +1,5 @@
 # The GUI-free library: bounded file reading, grammar language, engine with
-# its asset reader, decision rules, the session's commands and settings, and
+# its asset reader and image decoder, decision rules, the session's commands and settings, and
 # the shader text generator, with the scanner and parser that flex and bison make.
 # Included by the main build and by the fuzz build (tests/fuzz), which build
 # it with different compilers and sanitizers.
@@ -7,6 +7,8 @@ find_package(FLEX REQUIRED)
 find_package(BISON 3.0 REQUIRED)
 # Asset meshes (glTF, OBJ) are read through Assimp.
 find_library(ASSIMP_LIBRARY assimp REQUIRED)
+# Images (textures, the images inside assets) are decoded through FreeImage.
+find_library(FREEIMAGE_LIBRARY freeimage REQUIRED)
 
 get_filename_component(MARROWICK_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 FLEX_TARGET(GrammarScanner ${MARROWICK_ROOT}/grammar/scanner.l ${CMAKE_CURRENT_BINARY_DIR}/scanner.cpp)
@@ -26,5 +28,5 @@ list(APPEND CORE_SOURCES ${FLEX_GrammarScanner_OUTPUTS} ${BISON_GrammarParser_OU
 function(marrowick_core_library name)
   add_library(${name} STATIC ${CORE_SOURCES})
   target_include_directories(${name} PUBLIC ${MARROWICK_ROOT} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(${name} PUBLIC ${ASSIMP_LIBRARY})
+  target_link_libraries(${name} PUBLIC ${ASSIMP_LIBRARY} ${FREEIMAGE_LIBRARY})
 endfunction()

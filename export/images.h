@@ -1,8 +1,8 @@
-// Image files for the exporters and the headless picture, through FreeImage:
-// texture images read as the renderer reads them, and PNG encoding.
+// The texture images of an export, decoded as the window decodes them.
 #pragma once
 
 #include "base/task_pool.h"
+#include "engine/image_file.h"
 
 #include <future>
 #include <map>
@@ -23,21 +23,13 @@ public:
     void want(const std::string& name);
 
     // The file's bytes, or with asPng the image encoded as PNG, when the
-    // window shows that image: FreeImage reads it as a 24- or 32-bit image.
-    // Otherwise false, after the renderer's line "Texture not loaded:
-    // textures/NAME", printed here so that lines keep the writer's order.
+    // window shows that image (DecodedImage::drawable). Otherwise false,
+    // after the window's line "Texture not loaded: textures/NAME" with the
+    // decoder's reason, printed here so that lines keep the writer's order.
     bool take(const std::string& name, std::vector<unsigned char>& bytes);
 
 private:
-    struct Image {
-        bool shown = false;  // the window shows it
-        std::vector<unsigned char> bytes;  // valid when shown; empty when it cannot be encoded
-    };
     TaskPool& pool;
     bool asPng;
-    std::map<std::string, std::future<Image>> images;
+    std::map<std::string, std::future<DecodedImage>> images;
 };
-
-// Pixels as GL reads them back (RGBA bytes, bottom row first, rows packed)
-// encoded as an upright RGB PNG.
-bool encodePng(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& png);

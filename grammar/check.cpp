@@ -285,9 +285,10 @@ private:
                 warn(WarningKind::MissingTexture, a.params[0].at,
                      "texture " + quoted(name) + " is not in " + options.textureFolder
                          + ": the shape is drawn untextured");
-            else if (!readable(path))
+            else if (const std::string problem = imageProblem(path); !problem.empty())
                 warn(WarningKind::UnreadableTexture, a.params[0].at,
-                     "texture " + path + " cannot be read as an image: the shape is drawn untextured");
+                     "texture " + path + " cannot be read as an image (" + problem
+                         + "): the shape is drawn untextured");
         });
     }
 
@@ -313,9 +314,11 @@ private:
         return file != nullptr;
     }
 
-    bool readable(const std::string& path) const
+    std::string imageProblem(const std::string& path) const
     {
-        return options.imageReadable ? options.imageReadable(path) : opens(path);
+        if (options.imageProblem)
+            return options.imageProblem(path);
+        return opens(path) ? "" : "it cannot be opened";
     }
 
     std::string assetProblem(const std::string& name) const

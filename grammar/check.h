@@ -11,7 +11,7 @@
 
 enum class WarningKind {
     MissingTexture,       // a Texture image that is not in the texture folder (or no name)
-    UnreadableTexture,    // there, but not an image the renderer can draw
+    UnreadableTexture,    // there, but not an image the renderer can draw (the decoder's reason)
     UnmadeSymbol,         // a rule for a symbol that no rule makes and that is not "lot"
     SymbolWithoutRule,    // a symbol made but never rewritten: a plain brick box
     ProbabilitiesAbove,   // alternatives summing above 1: later ones are never chosen
@@ -35,9 +35,10 @@ struct GrammarWarning {
 
 struct CheckOptions {
     std::string textureFolder = "textures/";  // where Texture names are looked for
-    // Whether the file at path is an image the renderer can draw. Null: whether
-    // it opens for reading. The program passes its image decoder.
-    bool (*imageReadable)(const std::string& path) = nullptr;
+    // Why the file at path is no image the renderer can draw, empty when it
+    // is. Null: "it cannot be opened" unless it opens for reading. The program
+    // passes its image decoder's reason.
+    std::string (*imageProblem)(const std::string& path) = nullptr;
     std::string assetFolder = "assets/";  // where Model names are looked for
     // Why folder + name cannot be drawn, empty when it can. Null: NO_SUCH_ASSET
     // unless it opens for reading. The program passes its asset reader.

@@ -17,7 +17,7 @@ OGLTexture* getTexture(const std::string& name)
 
 OGLTexture* loadTexture(const std::string& path)
 {
-    TextureImage image = decodeTextureImage(path);
+    DecodedImage image = decodeImageFile(path);
 
     OGLTexture* texture = new OGLTexture;
     glGenTextures(1, &texture->texture);
@@ -29,20 +29,16 @@ OGLTexture* loadTexture(const std::string& path)
 
     GLint maxSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-    if (image.uploadable() && maxSide > 0 && (image.width > maxSide || image.height > maxSide)) {
+    if (image.drawable() && maxSide > 0 && (image.width > maxSide || image.height > maxSide))
         image.problem = "it is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                         " pixels, more than the " + std::to_string(maxSide) + " GL allows on a side";
-        image.bitsPerPixel = 0;
-    }
 
     // The entry is cached whatever happens, so this line appears once per
     // name: enough for a user to spot a misspelt texture in a grammar.
-    if (image.uploadable())
+    if (image.drawable())
         uploadTextureImage(image);
-    else if (image.problem.empty())
-        std::cout << "Texture not loaded: " << path << std::endl;
     else
-        std::cout << "Texture not loaded: " << path << ": " << image.problem << std::endl;
+        std::cout << textureNotLoaded(path, image.problem) << std::endl;
 
     texture->width = image.width;
     texture->height = image.height;
@@ -50,7 +46,7 @@ OGLTexture* loadTexture(const std::string& path)
     return texture;
 }
 
-void uploadTextureImage(const TextureImage& image)
+void uploadTextureImage(const DecodedImage& image)
 {
     if (image.bitsPerPixel == 24)
         gluBuild2DMipmaps(GL_TEXTURE_2D, 3, image.width, image.height, GL_BGR_EXT,

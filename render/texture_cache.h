@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/component.h"
-#include "render/texture_image.h"
+#include "engine/image_file.h"
 
 #include <GL/glew.h>
 
@@ -34,6 +34,6 @@ OGLTexture* getTexture(const std::string& name);
 // when the image cannot be used, also when it is larger than GL allows.
 OGLTexture* loadTexture(const std::string& path);
 
-// Builds all mipmap levels of an uploadable image into the texture bound to
+// Builds all mipmap levels of a drawable image into the texture bound to
 // GL_TEXTURE_2D; GLU rescales sides that are not powers of two.
-void uploadTextureImage(const TextureImage& image);
+void uploadTextureImage(const DecodedImage& image);

@@ -31,7 +31,7 @@ popd >/dev/null
 tail -n 1 "$WORK/out" | grep -qxF "warnings.grammar: 11 warnings" || fail "closing line: $(tail -n 1 "$WORK/out")"
 [ "$(grep -c '^warnings.grammar:[0-9]*:[0-9]*: warning: ' "$WORK/out")" = 11 ] ||
     fail "not 11 located warnings: $(cat "$WORK/out")"
-grep -qxF "warnings.grammar:5:21: warning: texture textures/broken.bmp cannot be read as an image: the shape is drawn untextured" "$WORK/out" ||
+grep -qxF "warnings.grammar:5:21: warning: texture textures/broken.bmp cannot be read as an image (it is not an image): the shape is drawn untextured" "$WORK/out" ||
     fail "the image that is no image is not found out: $(cat "$WORK/out")"
 # Three lines per warning, the hint under the misspelt Scope.sX and the
 # closing line: no listing, no scanner notes.

@@ -2,6 +2,7 @@
 // of `marrowick check`, the sample grammars clean, and warnings that follow
 // the listing of a load without changing it.
 #include "engine/asset_library.h"
+#include "engine/image_file.h"
 #include "engine_fixtures.h"
 
 #include <algorithm>
@@ -14,21 +15,11 @@ namespace {
 
 const std::string FIXTURES = SOURCE_DIR "/tests/fixtures/";
 
-// Stands in for the image decoder, which lives with the renderer: a file is
-// an image when it starts as a BMP does.
-bool startsLikeBmp(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    char magic[2] = {};
-    file.read(magic, 2);
-    return magic[0] == 'B' && magic[1] == 'M';
-}
-
 CheckOptions fixtureOptions()
 {
     CheckOptions options;
     options.textureFolder = FIXTURES + "textures/";
-    options.imageReadable = startsLikeBmp;
+    options.imageProblem = imageProblem;
     return options;
 }
 
@@ -93,7 +84,7 @@ TEST_F(Check, EveryKindOfWarningWithItsPlace)
          "texture 'brik.bmp' is not in " + folder + ": the shape is drawn untextured"},
         {WarningKind::StrayCharacter, 4, 32, "stray character '$' is ignored"},
         {WarningKind::UnreadableTexture, 5, 21,
-         "texture " + folder + "broken.bmp cannot be read as an image: the shape is drawn untextured"},
+         "texture " + folder + "broken.bmp cannot be read as an image (it is not an image): the shape is drawn untextured"},
         {WarningKind::ProbabilitiesBelow, 5, 64,
          "the probabilities of 'upper' sum to 0.6, below 1: the other 40% of draws choose nothing and "
          "delete the shape"},

@@ -10,7 +10,7 @@
 #include "grammar/check.h"
 #include "session/grammar_file.h"
 #include "gpu/shader_generator.h"
-#include "render/texture_image.h"
+#include "engine/image_file.h"
 
 #include <cstdint>
 #include <sstream>
@@ -19,13 +19,13 @@
 namespace {
 
 // As the program checks: textures under textures/ (the fuzz folder's),
-// readable when the renderer's decoder takes them.
+// through the program's image decoder.
 const CheckOptions& checkOptions()
 {
     static const CheckOptions options = [] {
         CheckOptions o;
         o.textureFolder = fuzzFolder() / "textures/";
-        o.imageReadable = [](const std::string& path) { return decodeTextureImage(path).uploadable(); };
+        o.imageProblem = imageProblem;
         o.assetProblem = assetProblem;
         return o;
     }();

@@ -1,10 +1,12 @@
-// Texture files as the texture loader decodes them, before any GL upload.
-#include "render/texture_image.h"
+// Texture files as the image decoder takes them, before any GL upload or
+// PNG encoding.
+#include "engine/image_file.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    decodeTextureMemory(data, size);
+    decodeImageMemory(data, size, ImageOutput::Pixels);
+    decodeImageMemory(data, size, ImageOutput::Png);
     return 0;
 }

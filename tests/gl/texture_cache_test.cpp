@@ -108,7 +108,8 @@ TEST_F(TextureCacheTest, LoadsTwentyFourAndThirtyTwoBitImagesButNoOtherDepth)
             EXPECT_EQ(texel.b, c.colour.b);
             EXPECT_EQ(texel.a, c.colour.a);
         } else {
-            EXPECT_EQ(console, std::string("Texture not loaded: textures/") + c.file + "\n");
+            EXPECT_EQ(console, std::string("Texture not loaded: textures/") + c.file +
+                                   ": it has 8 bits a pixel, not 24 or 32\n");
             EXPECT_EQ(levelWidth, 0);
         }
         GLint wrap = 0, minFilter = 0;
@@ -172,7 +173,7 @@ TEST_F(TextureCacheTest, BrokenFilesGiveOneLineAndTheUntexturedLook)
     const fs::path textures = dir / "textures";
     writeImage(textures / "whole.bmp", 24, {1, 2, 3, 255}, 64, 64);
     const std::string whole = fileText(textures / "whole.bmp");
-    writeImage(textures / "wide.png", 24, {1, 2, 3, 255}, MAX_TEXTURE_SIDE + 1, 1);
+    writeImage(textures / "wide.png", 24, {1, 2, 3, 255}, MAX_IMAGE_SIDE + 1, 1);
     writeImage(textures / "whole.jpg", 24, {1, 2, 3, 255}, 64, 64);
     const std::string jpeg = fileText(textures / "whole.jpg");
 
@@ -234,7 +235,7 @@ TEST_F(TextureCacheTest, NamesAreKeptAsGivenWithCaseAndSubfolders)
     EXPECT_EQ(getTexture("walls/slate.bmp"), nested);
 }
 
-TEST(TextureImage, KeepsFreeImageRowsBottomFirstAndPadded)
+TEST(DecodedImage, KeepsFreeImageRowsBottomFirstAndPadded)
 {
     const TempFolder folder;
     const fs::path file = folder.path() / "stripe.bmp";
@@ -247,20 +248,20 @@ TEST(TextureImage, KeepsFreeImageRowsBottomFirstAndPadded)
     }
     ASSERT_TRUE(image.save(file.c_str()));
 
-    const TextureImage decoded = decodeTextureImage(file.string());
+    const DecodedImage decoded = decodeImageFile(file.string());
     EXPECT_EQ(decoded.width, 3);
     EXPECT_EQ(decoded.height, 2);
     EXPECT_EQ(decoded.bitsPerPixel, 24);
-    EXPECT_TRUE(decoded.uploadable());
+    EXPECT_TRUE(decoded.drawable());
     ASSERT_EQ(decoded.bits.size(), 24u);
     EXPECT_EQ(std::vector<int>(decoded.bits.begin(), decoded.bits.begin() + 3),
               (std::vector<int>{10, 20, 30}));
     EXPECT_EQ(std::vector<int>(decoded.bits.begin() + 12, decoded.bits.begin() + 15),
               (std::vector<int>{40, 50, 60}));
 
-    const TextureImage missing = decodeTextureImage(folder / "none.bmp");
+    const DecodedImage missing = decodeImageFile(folder / "none.bmp");
     EXPECT_EQ(missing.bitsPerPixel, 0);
-    EXPECT_FALSE(missing.uploadable());
+    EXPECT_FALSE(missing.drawable());
 }
 
 TEST(ShippedTextures, AreTwentyFourBitImages)
@@ -268,7 +269,7 @@ TEST(ShippedTextures, AreTwentyFourBitImages)
     for (const char* name : {"brick.bmp", "door.bmp", "window.bmp", "roof.bmp", "plaster.bmp",
                              "stone.bmp"}) {
         SCOPED_TRACE(name);
-        const TextureImage image = decodeTextureImage(std::string(SOURCE_DIR "/textures/") + name);
+        const DecodedImage image = decodeImageFile(std::string(SOURCE_DIR "/textures/") + name);
         EXPECT_EQ(image.bitsPerPixel, 24);
         EXPECT_EQ(image.width, 256);
         EXPECT_EQ(image.height, 256);

@@ -1,4 +1,4 @@
-#include "render/texture_image.h"
+#include "engine/image_file.h"
 
 #include "base/input_file.h"
 
@@ -67,7 +67,7 @@ Bitmap load(FREE_IMAGE_FORMAT format, MemoryInput& in, int flags)
 std::string sideProblem(unsigned width, unsigned height)
 {
     return "it is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than " + std::to_string(MAX_TEXTURE_SIDE) + " on a side";
+           " pixels, more than " + std::to_string(MAX_IMAGE_SIDE) + " on a side";
 }
 
 // The formats textures come in. FreeImage reads many more, but some of its
@@ -76,7 +76,7 @@ std::string sideProblem(unsigned width, unsigned height)
 // checked, and a TGA whose id field runs past the end of the file makes the
 // loader allocate a negative size and crash. Only these well-worn ones are
 // decoded.
-bool textureFormat(FREE_IMAGE_FORMAT format)
+bool imageFormat(FREE_IMAGE_FORMAT format)
 {
     return format == FIF_BMP || format == FIF_PNG || format == FIF_JPEG;
 }
@@ -93,26 +93,47 @@ double pixelBytes(FIBITMAP* bitmap)
 
 bool sidesFit(FIBITMAP* bitmap)
 {
-    return FreeImage_GetWidth(bitmap) <= unsigned(MAX_TEXTURE_SIDE) &&
-           FreeImage_GetHeight(bitmap) <= unsigned(MAX_TEXTURE_SIDE);
+    return FreeImage_GetWidth(bitmap) <= unsigned(MAX_IMAGE_SIDE) &&
+           FreeImage_GetHeight(bitmap) <= unsigned(MAX_IMAGE_SIDE);
+}
+
+// FreeImage's memory stream for writing; closed on scope exit.
+struct OutputStream {
+    FIMEMORY* stream = FreeImage_OpenMemory();
+    OutputStream() = default;
+    ~OutputStream() { FreeImage_CloseMemory(stream); }
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+};
+
+bool savePng(FIBITMAP* bitmap, std::vector<unsigned char>& png)
+{
+    OutputStream out;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_SaveToMemory(FIF_PNG, bitmap, out.stream, PNG_DEFAULT) ||
+        !FreeImage_AcquireMemory(out.stream, &data, &size))
+        return false;
+    png.assign(data, data + size);
+    return true;
 }
 
 }  // namespace
 
-TextureImage decodeTextureMemory(const unsigned char* data, std::size_t size)
+DecodedImage decodeImageMemory(const unsigned char* data, std::size_t size, ImageOutput output)
 {
-    TextureImage image;
+    DecodedImage image;
     if (size == 0) {
         image.problem = "it is empty";
         return image;
     }
-    MemoryInput in{data, long(std::min<std::size_t>(size, MAX_TEXTURE_FILE_BYTES))};
+    MemoryInput in{data, long(std::min<std::size_t>(size, MAX_IMAGE_FILE_BYTES))};
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&memoryIo, &in);
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
         image.problem = "it is not an image";
         return image;
     }
-    if (!textureFormat(format)) {
+    if (!imageFormat(format)) {
         image.problem = std::string("it is a ") + FreeImage_GetFormatFromFIF(format) +
                         " image; textures are BMP, PNG or JPEG";
         return image;
@@ -143,21 +164,60 @@ TextureImage decodeTextureMemory(const unsigned char* data, std::size_t size)
     image.width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
     image.height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
     image.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(bitmap.get()));
-    const unsigned char* bits = FreeImage_GetBits(bitmap.get());
-    image.bits.assign(bits, bits + static_cast<size_t>(FreeImage_GetPitch(bitmap.get())) * image.height);
+    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP ||
+        (image.bitsPerPixel != 24 && image.bitsPerPixel != 32)) {
+        image.problem = "it has " + std::to_string(image.bitsPerPixel) + " bits a pixel, not 24 or 32";
+        return image;
+    }
+    if (output == ImageOutput::Pixels) {
+        const unsigned char* bits = FreeImage_GetBits(bitmap.get());
+        image.bits.assign(bits, bits + static_cast<size_t>(FreeImage_GetPitch(bitmap.get())) * image.height);
+    } else if (output == ImageOutput::Png && !savePng(bitmap.get(), image.file)) {
+        image.problem = "it cannot be written as PNG";
+    } else if (output == ImageOutput::Same) {
+        image.file.assign(data, data + size);
+    }
     return image;
 }
 
-TextureImage decodeTextureImage(const std::string& path)
+DecodedImage decodeImageFile(const std::string& path, ImageOutput output)
 {
-    const InputFile input = readInputFile(path, MAX_TEXTURE_FILE_BYTES);
+    const InputFile input = readInputFile(path, MAX_IMAGE_FILE_BYTES);
     if (input.problem == InputProblem::Missing)
-        return TextureImage();
+        return DecodedImage();
     if (input.problem != InputProblem::None) {
-        TextureImage image;
-        image.problem = describeProblem(input, MAX_TEXTURE_FILE_BYTES);
+        DecodedImage image;
+        image.problem = describeProblem(input, MAX_IMAGE_FILE_BYTES);
         return image;
     }
-    return decodeTextureMemory(reinterpret_cast<const unsigned char*>(input.text.data()),
-                               input.text.size());
+    return decodeImageMemory(reinterpret_cast<const unsigned char*>(input.text.data()), input.text.size(),
+                             output);
+}
+
+std::string imageProblem(const std::string& path)
+{
+    return decodeImageFile(path, ImageOutput::Verdict).problem;
+}
+
+std::string textureNotLoaded(const std::string& path, const std::string& problem)
+{
+    return "Texture not loaded: " + path + (problem.empty() ? "" : ": " + problem);
+}
+
+bool encodePng(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& png)
+{
+    Bitmap image(FreeImage_Allocate(width, height, 24));
+    if (!image)
+        return false;
+    // FreeImage keeps rows bottom first, as GL reads them back.
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image.get(), y);
+        const unsigned char* source = rgba + static_cast<std::size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x) {
+            row[x * 3 + FI_RGBA_RED] = source[x * 4];
+            row[x * 3 + FI_RGBA_GREEN] = source[x * 4 + 1];
+            row[x * 3 + FI_RGBA_BLUE] = source[x * 4 + 2];
+        }
+    }
+    return savePng(image.get(), png);
 }
