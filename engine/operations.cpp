@@ -1,6 +1,7 @@
 #include "engine/operations.h"
 
 #include "engine/asset_library.h"
+#include "engine/component_frame.h"
 #include "engine/engine_state.h"
 #include "engine/expression.h"
 
@@ -200,12 +201,10 @@ static void opRepeatFit(DerivationState& state, const Action& action, const Acti
     pushTiles(comp, a, count, tile, successor(names, 0), active, state.limits.components, [tile](float) { return tile; });
 }
 
-// Comp -> "Comp" "(" "sidefaces" ")" "{" name "}"
-// Each face is a flat box whose position is re-expressed in its turned frame
-// so that it lies on the scope's face (rotation acts about the world origin).
-// The face of comp's box as a flat box named `name`, its position
-// re-expressed in its turned frame so that it lies on the scope's face
-// (rotation acts about the world origin).
+// The face of comp's box as a flat box named `name`: its frame is comp's
+// turned further by the face's quarter turn, and its position is the face's
+// corner taken back through that quarter turn, so that it lies on the
+// scope's face however comp is turned (rotation acts about the world origin).
 static BuildingComponent faceOf(const BuildingComponent& comp, int face, const Symbol& name)
 {
     const float px = comp.position[0], py = comp.position[1], pz = comp.position[2];
@@ -229,7 +228,7 @@ static BuildingComponent faceOf(const BuildingComponent& comp, int face, const S
         b.position[k] = frames[face].position[k];
         b.size[k] = frames[face].size[k];
     }
-    b.rotation[frames[face].rotationAxis] += frames[face].turn;
+    turnedRotation(comp.rotation, frames[face].rotationAxis, frames[face].turn, b.rotation);
     b.symbol = name;
     b.shape = SHAPE_BOX;
     return b;

@@ -1,5 +1,6 @@
 #include "engine/operations.h"
 
+#include "engine/component_frame.h"
 #include "engine/expression.h"
 #include "engine_fixtures.h"
 
@@ -192,6 +193,59 @@ TEST_F(OperationsTest, CompPushesSideFacesAndTopOnTheScope)
     const auto unnamed = run(action(OP_COMP, {name("sidefaces")}), comp);
     ASSERT_EQ(unnamed.size(), 5u);
     EXPECT_EQ(unnamed[0].symbol, "");
+}
+
+// Every face of Comp lies on its face of the box, its z pointing out of the
+// box, whatever the box's turns: about each axis, about all three, and where
+// a face's frame is in gimbal lock (its y angle at 90).
+TEST_F(OperationsTest, CompFacesLieOnTheirBoxHoweverItIsTurned)
+{
+    Parsed parsed("1: lot -> Comp(all: f) end");
+    const Action& all = parsed.grammar.rules[0].actionLists->lists[0].actions[0];
+    // Each face of the box: its outward axis and side (0 or 1).
+    const int outward[6][2] = {{2, 1}, {2, 0}, {0, 1}, {0, 0}, {1, 1}, {1, 0}};
+    const float turns[][3] = {{30, 0, 0},  {0, 40, 0},   {0, 0, 50},    {30, 40, 50},
+                              {180, 0, 0}, {30, 90, 0},  {-120, 75, 200}, {90, 0, 0}};
+    for (const auto& turn : turns) {
+        BuildingComponent comp = box(1, 2, 3, 4, 2, 6);
+        std::copy(turn, turn + 3, comp.rotation);
+        const std::string what = "turned " + std::to_string(turn[0]) + ", " + std::to_string(turn[1]) + ", " +
+                                 std::to_string(turn[2]);
+        const auto faces = run(all, comp);
+        ASSERT_EQ(faces.size(), 6u) << what;
+        const ComponentFrame boxFrame(comp);
+        for (int f = 0; f < 6; ++f) {
+            const int axis = outward[f][0];
+            const ComponentFrame faceFrame(faces[f]);
+            // The face's corners, each one of the box face's four.
+            std::vector<bool> met(4, false);
+            for (int corner = 0; corner < 4; ++corner) {
+                const double local[3] = {corner & 1 ? faces[f].size[0] : 0.0, corner & 2 ? faces[f].size[1] : 0.0, 0};
+                double world[3];
+                faceFrame.toWorld(local, world);
+                bool found = false;
+                for (int k = 0; k < 4 && !found; ++k) {
+                    double onBox[3];
+                    int free = 0;
+                    for (int d = 0; d < 3; ++d)
+                        onBox[d] = d == axis ? outward[f][1] * comp.size[d] : (k >> free++ & 1) * comp.size[d];
+                    double boxWorld[3];
+                    boxFrame.toWorld(onBox, boxWorld);
+                    found = !met[k] && std::fabs(world[0] - boxWorld[0]) < 1e-4 &&
+                            std::fabs(world[1] - boxWorld[1]) < 1e-4 && std::fabs(world[2] - boxWorld[2]) < 1e-4;
+                    met[k] = met[k] || found;
+                }
+                EXPECT_TRUE(found) << what << ": corner " << corner << " of face " << f << " at " << world[0] << ", "
+                                   << world[1] << ", " << world[2] << " is off the box";
+            }
+            float out[3] = {0, 0, 0}, faceZ[3] = {0, 0, 1}, turnedOut[3], turnedZ[3];
+            out[axis] = outward[f][1] ? 1.0f : -1.0f;
+            boxFrame.turn(out, turnedOut);
+            faceFrame.turn(faceZ, turnedZ);
+            for (int d = 0; d < 3; ++d)
+                EXPECT_NEAR(turnedZ[d], turnedOut[d], 1e-5) << what << ": face " << f << " faces inward";
+        }
+    }
 }
 
 TEST_F(OperationsTest, ReplaceAndTexture)

@@ -66,6 +66,7 @@ static ::testing::AssertionResult sameBoxes(const std::vector<BuildingComponent>
 TEST_F(GrammarFiles, DeterministicGrammarsBuildTheSameBoxesOnBothPaths)
 {
     for (const char* name : {"tests/gl/grammars/facade.grammar", "tests/gl/grammars/turned.grammar",
+                             "tests/gl/grammars/turned_faces.grammar",
                              "tests/gl/grammars/wings.grammar", "tests/gl/grammars/words.grammar",
                              "grammars/hiphouse.grammar", "grammars/shops.grammar", "grammars/tower.grammar"}) {
         SCOPED_TRACE(name);
