@@ -238,23 +238,19 @@ static BuildingComponent faceOf(const BuildingComponent& comp, int face, const S
 //       | "Comp" "(" face ":" names "," ... ")"
 // sidefaces: the four sides named `name` and the top named "finished".
 // With faces, each selector's faces in order, named by its one name or by one
-// name each; "empty" makes nothing.
+// name each; a face goes to the first selector that names it, and one named
+// "empty" is not made.
 static void opComp(DerivationState&, const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
 {
     const Expression& first = param(action, 0);
     if (first.count > 0 && first.tokens[0].kind == FaceChoice) {
-        int next = 0;  // the first successor of this choice
-        for (int p = 0; p < action.NumParams && p < MAX_PARAMS; ++p) {
-            const ExprToken& choice = action.params[p].tokens[0];
-            const FaceSelector* selector = faceSelectorNamed(choice.name);
-            const int taken = static_cast<int>(choice.value);
-            for (int f = 0; selector && f < selector->count; ++f) {
-                const Symbol name = successor(names, next + (taken > 1 ? f : 0));
-                if (name != EMPTY)
-                    active.push_back(faceOf(comp, selector->faces[f], name));
-            }
-            next += taken;
+        ChosenFace faces[FACE_COUNT];
+        const int count = chooseFaces(action, faces);
+        for (int f = 0; f < count; ++f) {
+            const Symbol name = successor(names, faces[f].name);
+            if (name != EMPTY)
+                active.push_back(faceOf(comp, faces[f].face, name));
         }
         return;
     }

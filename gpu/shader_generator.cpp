@@ -245,19 +245,13 @@ void emitAction(const Action& action, std::ostream& out)
     switch (action.ID) {
     case OP_COMP:
         if (action.NumParams > 0 && p[0].count > 0 && p[0].tokens[0].kind == FaceChoice) {
-            // One line per face chosen, in order; a face named "empty" is none.
-            int next = 0;
-            for (int j = 0; j < action.NumParams && j < MAX_PARAMS; j++) {
-                const ExprToken& choice = p[j].tokens[0];
-                const FaceSelector* selector = faceSelectorNamed(choice.name);
-                const int taken = static_cast<int>(choice.value);
-                for (int f = 0; selector && f < selector->count; f++) {
-                    const int k = next + (taken > 1 ? f : 0);
-                    if (k < MAX_SUCCESSORS && std::strcmp(action.successors[k], "empty") != 0)
-                        out << "CompFace(" << selector->faces[f] << ", " << idText(action.successors[k]) << ");\n";
-                }
-                next += taken;
-            }
+            // One line per face chosen, in order (each face by the first
+            // selector that names it); a face named "empty" is none.
+            ChosenFace faces[FACE_COUNT];
+            const int count = chooseFaces(action, faces);
+            for (int f = 0; f < count; f++)
+                if (std::strcmp(action.successors[faces[f].name], "empty") != 0)
+                    out << "CompFace(" << faces[f].face << ", " << idText(action.successors[faces[f].name]) << ");\n";
             break;
         }
         out << "Comp(" << idText(action.successors[0]) << ");\n";

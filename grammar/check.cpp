@@ -182,6 +182,7 @@ public:
         probabilities();
         learningSlots();
         parameters();
+        facesTakenBefore();
         unknownVariables();
         for (GrammarWarning& w : overfullSplitWarnings(grammar))
             warnings.push_back(std::move(w));
@@ -532,6 +533,70 @@ private:
         else if (a.NumRep > 1)
             warn(WarningKind::Parameters, a.successorAt[1],
                  keyword + " uses one name: the names from here on are never used");
+    }
+
+    // Comp(face: name, ...) gives each face to the first selector that names
+    // it: a later selector whose faces were all taken makes nothing, and a
+    // name for one face of a group gets nothing when that face was taken.
+    void facesTakenBefore()
+    {
+        forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
+            if (!choosesFaces(a))
+                return;
+            ChosenFace chosen[FACE_COUNT];
+            int takenBy[FACE_COUNT];
+            std::fill(std::begin(takenBy), std::end(takenBy), -1);
+            for (int f = 0, count = chooseFaces(a, chosen); f < count; ++f)
+                takenBy[chosen[f].face] = chosen[f].choice;
+            const std::string rule = "each face goes to the first selector that names it, and ";
+            int next = 0;  // the first name of this selector
+            for (int p = 0; p < a.NumParams; ++p) {
+                const ExprToken& choice = a.params[p].tokens[0];
+                const FaceSelector* selector = faceSelectorNamed(choice.name);
+                const int names = static_cast<int>(choice.value);
+                std::vector<std::string> before;  // the selectors that took its faces
+                std::vector<int> lost;            // which of its faces they took
+                for (int f = 0; selector && f < selector->count; ++f) {
+                    const int by = takenBy[selector->faces[f]];
+                    if (by == p || by < 0)
+                        continue;
+                    lost.push_back(f);
+                    const std::string taker = quoted(a.params[by].tokens[0].name);
+                    if (std::find(before.begin(), before.end(), taker) == before.end())
+                        before.push_back(taker);
+                }
+                if (selector && !lost.empty() && static_cast<int>(lost.size()) == selector->count)
+                    warn(WarningKind::Parameters, a.params[p].at,
+                         quoted(choice.name) + " gets no face: " + rule + listed(before) + " before it "
+                             + (before.size() == 1 ? "takes " : "take ")
+                             + (selector->count == 1 ? faceName(selector->faces[0]) : "all its faces"));
+                else if (names > 1)
+                    for (int f : lost)
+                        warn(WarningKind::Parameters, a.successorAt[next + f],
+                             quoted(a.successors[next + f]) + " gets no face: " + rule
+                                 + quoted(a.params[takenBy[selector->faces[f]]].tokens[0].name)
+                                 + " before it takes " + faceName(selector->faces[f]));
+                next += names;
+            }
+        });
+    }
+
+    // "'a'", "'a' and 'b'", "'a', 'b' and 'c'".
+    static std::string listed(const std::vector<std::string>& items)
+    {
+        std::string text;
+        for (size_t k = 0; k < items.size(); ++k)
+            text += (k == 0 ? "" : k + 1 == items.size() ? " and " : ", ") + items[k];
+        return text;
+    }
+
+    // The word for one face: "front", "top".
+    static std::string faceName(int face)
+    {
+        for (const FaceSelector& selector : FACE_SELECTORS)
+            if (selector.count == 1 && selector.faces[0] == face)
+                return selector.name;
+        return "";
     }
 
     void unknownVariables()

@@ -31,6 +31,28 @@ const FaceSelector* faceSelectorNamed(const char* name)
     return nullptr;
 }
 
+int chooseFaces(const OperationCall& comp, ChosenFace faces[FACE_COUNT])
+{
+    bool taken[FACE_COUNT] = {};
+    int count = 0, next = 0;  // next: the first name of this choice
+    for (int p = 0; p < comp.NumParams && p < MAX_PARAMS; ++p) {
+        const Expression& choice = comp.params[p];
+        if (choice.count == 0 || choice.tokens[0].kind != FaceChoice)
+            break;
+        const FaceSelector* selector = faceSelectorNamed(choice.tokens[0].name);
+        const int names = static_cast<int>(choice.tokens[0].value);
+        for (int f = 0; selector && f < selector->count; ++f) {
+            const int face = selector->faces[f], name = next + (names > 1 ? f : 0);
+            if (!taken[face] && name < MAX_SUCCESSORS) {
+                taken[face] = true;
+                faces[count++] = ChosenFace{face, name, p};
+            }
+        }
+        next += names;
+    }
+    return count;
+}
+
 const char* const ROOF_TYPES[ROOF_TYPE_COUNT] = {"gable", "hip", "shed", "pyramid"};
 
 int roofTypeNamed(const char* name)

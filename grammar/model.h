@@ -62,6 +62,21 @@ constexpr int FACE_SELECTOR_COUNT = 8;
 extern const FaceSelector FACE_SELECTORS[FACE_SELECTOR_COUNT];
 const FaceSelector* faceSelectorNamed(const char* name);  // null for other words
 
+struct OperationCall;
+
+// A face that Comp(face: name, ...) makes: the face, the index of its name
+// among the action's successors, and the parameter (the selector) that
+// chose it. Each face goes to the first selector that names it; a later
+// selector gets only the faces no earlier one took.
+struct ChosenFace {
+    int face;
+    int name;
+    int choice;
+};
+// The faces the action makes, in the order it makes them (the selectors'
+// order, each selector's faces in its order); returns how many.
+int chooseFaces(const OperationCall& comp, ChosenFace faces[FACE_COUNT]);
+
 // Roof types of Roof(TYPE, ANGLE[, OVERHANG]); a component's shape is its
 // type's index + 1 (0 is a box).
 constexpr int ROOF_TYPE_COUNT = 4;
@@ -104,8 +119,6 @@ extern const MathFunctionInfo MATH_FUNCTIONS[MATH_FUNCTION_COUNT];  // indexed b
 
 // The function called `name`, or -1.
 int mathFunctionNamed(const char* name);
-
-struct OperationCall;
 
 struct ExprToken {
     char op;               // 0 for an operand, else + - * / > < = ! or an OP_ code above

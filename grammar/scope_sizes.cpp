@@ -351,15 +351,9 @@ private:
         };
         const Expression& first = param(a, 0);
         if (first.count > 0 && first.tokens[0].kind == FaceChoice) {
-            int next = 0;
-            for (int p = 0; p < a.NumParams && p < MAX_PARAMS; ++p) {
-                const ExprToken& choice = a.params[p].tokens[0];
-                const FaceSelector* selector = faceSelectorNamed(choice.name);
-                const int taken = static_cast<int>(choice.value);
-                for (int f = 0; selector && f < selector->count; ++f)
-                    face(selector->faces[f], successor(a, next + (taken > 1 ? f : 0)));
-                next += taken;
-            }
+            ChosenFace chosen[FACE_COUNT];
+            for (int f = 0, count = chooseFaces(a, chosen); f < count; ++f)
+                face(chosen[f].face, successor(a, chosen[f].name));
         } else if (std::strcmp(firstName(first), "sidefaces") == 0) {
             for (int f : {FACE_FRONT, FACE_BACK, FACE_RIGHT, FACE_LEFT})
                 face(f, successor(a, 0));

@@ -81,10 +81,13 @@ TEST_F(BuildingWords, CompSelectorsNameTheirFacesInOrder)
         const char* comp;
         const char* symbols;  // in the order the derivation finishes them: the last made first
     } cases[] = {
-        {"Comp(front: f, side: s, top: t)", "t s s s s f"},
-        {"Comp(side: a | b | c | d)", "d c b a"},  // front, back, right, left
+        {"Comp(front: f, side: s, top: t)", "t s s s f"},  // each face by the first selector that names it
+        {"Comp(side: a | b | c | d)", "d c b a"},        // front, back, right, left
+        {"Comp(front: door, side: a | b | c | d)", "d c b door"},
         {"Comp(all: x)", "x x x x x x"},
-        {"Comp(all: empty, top: roof)", "roof"},
+        {"Comp(top: roof, all: empty)", "roof"},
+        {"Comp(all: empty, top: roof)", ""},
+        {"Comp(side: s, front: f)", "s s s s"},
         {"Comp(bottom: b, front: empty)", "b"},
     };
     for (const auto& c : cases) {

@@ -215,6 +215,29 @@ TEST_F(Check, SplitsThatOverrunAShapeOfKnownSize)
         EXPECT_EQ(messages(c.text, {WarningKind::OverfullSplit}), c.messages) << c.text;
 }
 
+TEST_F(Check, CompSelectorsThatGetNoFace)
+{
+    const std::string rule = "each face goes to the first selector that names it, and ";
+    const struct {
+        const char* comp;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"Comp(side: wall, front: facade)", {"'front' gets no face: " + rule + "'side' before it takes front"}},
+        {"Comp(front: a, front: b)", {"'front' gets no face: " + rule + "'front' before it takes front"}},
+        {"Comp(side: w, top: r, bottom: f, all: x)",
+         {"'all' gets no face: " + rule + "'side', 'top' and 'bottom' before it take all its faces"}},
+        {"Comp(front: door, right: shop, side: a | b | c | d)",
+         {"'a' gets no face: " + rule + "'front' before it takes front",
+          "'c' gets no face: " + rule + "'right' before it takes right"}},
+        // One name for the faces left, and empty to leave one out: as meant.
+        {"Comp(front: door, side: wall, top: roof)", {}},
+        {"Comp(top: empty, all: x)", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messages(std::string("1: lot -> ") + c.comp + " end", {WarningKind::Parameters}), c.messages)
+            << c.comp;
+}
+
 TEST_F(Check, TextureNamesThatAreNoNames)
 {
     const struct {
