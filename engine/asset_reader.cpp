@@ -1,6 +1,7 @@
 #include "engine/asset_reader.h"
 
 #include "base/input_file.h"
+#include "base/quoted_text.h"
 #include "engine/glb_chunks.h"
 #include "engine/obj_text.h"
 
@@ -27,6 +28,8 @@ AssetLimits assetLimits;
 namespace {
 
 constexpr const char* TEXTURES = "textures/";
+// Assimp's reasons run to a sentence; beyond it they repeat the file.
+constexpr std::size_t ASSIMP_QUOTE_CHARS = 120;
 
 // The real path of an existing file or folder; empty when there is none.
 std::string realPath(const std::string& path)
@@ -278,19 +281,15 @@ bool readAsset(const std::string& folder, const std::string& name, ComponentMesh
             return false;
         }
         if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-            std::string why = importer.GetErrorString();
-            for (char& c : why)
-                if (static_cast<unsigned char>(c) < ' ')
-                    c = ' ';
-            if (why.size() > 120)
-                why = why.substr(0, 120) + "...";
+            // Assimp's message may quote the file's bytes.
+            const std::string why = quotedText(importer.GetErrorString(), ASSIMP_QUOTE_CHARS);
             problem = "not a mesh that can be read" + (why.empty() ? std::string() : ": " + why);
             return false;
         }
         if (!takeMeshes(*scene, mesh, problem))
             return false;
     } catch (const std::exception& e) {
-        problem = std::string("not a mesh that can be read: ") + e.what();
+        problem = "not a mesh that can be read: " + quotedText(e.what(), ASSIMP_QUOTE_CHARS);
         return false;
     }
     mesh.finish();

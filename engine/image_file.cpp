@@ -1,6 +1,7 @@
 #include "engine/image_file.h"
 
 #include "base/input_file.h"
+#include "base/quoted_text.h"
 
 #include <FreeImage.h>
 
@@ -201,7 +202,8 @@ std::string imageProblem(const std::string& path)
 
 std::string textureNotLoaded(const std::string& path, const std::string& problem)
 {
-    return "Texture not loaded: " + path + (problem.empty() ? "" : ": " + problem);
+    // An asset's material can name any bytes as its image.
+    return "Texture not loaded: " + quotedText(path) + (problem.empty() ? "" : ": " + problem);
 }
 
 bool encodePng(const unsigned char* rgba, int width, int height, std::vector<unsigned char>& png)

@@ -1,5 +1,7 @@
 #include "engine/obj_text.h"
 
+#include "base/quoted_text.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -187,7 +189,7 @@ bool objLinesHold(const std::string& lines, std::string& problem)
         if (keyword == "usemtl" || keyword == "mtllib" || keyword == "o" || keyword == "g" || keyword == "s")
             continue;
         if (readerTakesLetter(keyword[0])) {
-            problem = "a line the OBJ reader would misread: '" + std::string(keyword.substr(0, 16)) + "'";
+            problem = "a line the OBJ reader would misread: '" + quotedText(keyword, 32) + "'";
             return false;
         }
     }

@@ -2,6 +2,7 @@
 // them only read the grammar.
 #include "grammar/check.h"
 
+#include "base/quoted_text.h"
 #include "grammar/attribute_sites.h"
 #include "grammar/diagnostics.h"
 #include "grammar/loader.h"
@@ -65,9 +66,10 @@ const char* const SCOPE_VARIABLES[] = {"Scope.sx", "Scope.sy", "Scope.sz", "Scop
                                        "Scope.rz", "Scope.px", "Scope.py", "Scope.pz",
                                        "Scope.index", "Scope.count"};
 
+// A name or character of the file between quotes, made safe to print.
 std::string quoted(const std::string& name)
 {
-    return "'" + name + "'";
+    return "'" + quotedText(name) + "'";
 }
 
 std::string plural(long n, const char* one, const char* many)

@@ -1,5 +1,7 @@
 #include "grammar/diagnostics.h"
 
+#include "base/quoted_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -27,20 +29,34 @@ void printLocated(const std::string& file, SourcePos at, const std::string& text
     std::string out = file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + text
         + "\n";
     if (at.line >= 1 && at.line <= static_cast<int>(lines.size())) {
-        const std::string& source = lines[at.line - 1];
-        const std::string margin = "  " + std::to_string(at.line) + ": ";
-        out += margin + source + "\n" + std::string(margin.size(), ' ');
-        // One blank per character before the column, a tab for a tab; the
-        // continuation bytes of a UTF-8 character take no column.
-        int column = 1;
-        for (size_t i = 0; i < source.size() && column < at.column; ++i) {
-            const unsigned char c = static_cast<unsigned char>(source[i]);
-            if ((c & 0xC0) == 0x80)
+        const std::string_view source = lines[at.line - 1];
+        // The byte of the column: the continuation bytes of a UTF-8
+        // character take no column, as the scanner counts.
+        const int wanted = std::max(at.column, 1);
+        int before = 0;  // columns before the caret's byte
+        size_t caret = 0;
+        for (; caret < source.size(); ++caret) {
+            if ((static_cast<unsigned char>(source[caret]) & 0xC0) == 0x80)
                 continue;
-            out += c == '\t' ? '\t' : ' ';
-            ++column;
+            if (before + 1 == wanted)
+                break;
+            ++before;
         }
-        out += std::string(at.column > column ? at.column - column : 0, ' ') + "^\n";
+        // A line too long to quote whole is quoted from a little before the
+        // caret when the caret would fall in the part cut off.
+        size_t from = 0;
+        std::string lead;
+        const size_t whole = quotedBytes(source);
+        if (whole < source.size() && caret >= whole) {
+            from = caret - std::min(caret, MAX_QUOTE_CHARS / 8);
+            while (from > 0 && (static_cast<unsigned char>(source[from]) & 0xC0) == 0x80)
+                --from;
+            lead = "...";
+        }
+        const std::string margin = "  " + std::to_string(at.line) + ": ";
+        out += margin + lead + quotedText(source.substr(from)) + "\n" + std::string(margin.size() + lead.size(), ' ')
+            + quotedBlanks(source.substr(from, caret - from))
+            + std::string(wanted - 1 - before, ' ') + "^\n";
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
 }

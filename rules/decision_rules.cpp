@@ -1,6 +1,7 @@
 #include "rules/decision_rules.h"
 
 #include "base/input_file.h"
+#include "base/quoted_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,7 +314,7 @@ std::vector<std::string> rulesInWords(const std::vector<DecisionRule>& rules)
             const DecisionSet& set = rules[r].sets[c];
             line << (c ? " and att" : "att") << set.att;
             if (comparisonOf(set.op) == Comparison::Never)
-                line << ' ' << set.op << ' ' << set.val << " (never holds)";
+                line << ' ' << quotedText(set.op, 16) << ' ' << set.val << " (never holds)";
             else
                 line << " is " << WORDS[static_cast<int>(comparisonOf(set.op))] << ' ' << set.val;
         }

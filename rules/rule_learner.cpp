@@ -1,5 +1,7 @@
 #include "rules/rule_learner.h"
 
+#include "base/quoted_text.h"
+
 #include "rules/decision_rules.h"
 #include "rules/rule_conversion.h"
 
@@ -326,7 +328,7 @@ bool LearnerRun::result(std::string& listing, std::string& problem) const
     if (last.empty())
         last = WIFSIGNALED(status) ? "it was ended by signal " + std::to_string(WTERMSIG(status))
                                    : "it printed nothing";
-    problem = "The rule learner failed: " + last;
+    problem = "The rule learner failed: " + quotedText(last);
     return false;
 }
 

@@ -64,4 +64,26 @@ for city in "" --city; do
         fail "generate $city --stats: $(head -n 3 "$WORK/out")"
     [ "$(grep -c '^grammars/townhouse.grammar:[0-9]*: ' "$WORK/out")" = 29 ] || fail "not one line per rule: $(cat "$WORK/out")"
 done
+# Bytes a terminal acts on, in a grammar (a stray escape sequence and a C1
+# control character) and in an asset's line, never reach the terminal raw:
+# the warnings and the quoted lines show them escaped.
+mkdir -p "$WORK/bytes/assets"
+printf '1: lot -> Size(20, 12, 20) { mass } \033\302\233\n2: mass -> Model(bad.obj)\nend\n' >"$WORK/bytes/g.grammar"
+printf 'v\033]0;owned\007 1 2 3\n' >"$WORK/bytes/assets/bad.obj"
+pushd "$WORK/bytes" >/dev/null
+run check g.grammar
+popd >/dev/null
+[ "$STATUS" = 1 ] || fail "check of a grammar with escape bytes exits with $STATUS: $(cat "$WORK/out")"
+for stream in out err; do
+    raw=$(LC_ALL=C tr -d '\n\040-\176' <"$WORK/$stream" | wc -c)
+    [ "$raw" = 0 ] || fail "$raw raw bytes reach std$stream: $(cat -v "$WORK/$stream")"
+done
+grep -qxF "g.grammar:1:37: warning: stray character '\x1b' is ignored" "$WORK/out" &&
+    grep -qxF "g.grammar:1:38: warning: stray character '\xc2\x9b' is ignored" "$WORK/out" ||
+    fail "the stray escape is not shown escaped: $(cat -v "$WORK/out")"
+grep -qxF "  1: 1: lot -> Size(20, 12, 20) { mass } \x1b\xc2\x9b" "$WORK/out" ||
+    fail "the quoted line is not escaped: $(cat -v "$WORK/out")"
+grep -qF "asset assets/bad.obj cannot be read (a line the OBJ reader would misread: 'v\x1b]0;owned\x07')" "$WORK/out" ||
+    fail "the asset's line is not shown escaped: $(cat -v "$WORK/out")"
+
 echo "PASS"
