@@ -2,6 +2,7 @@
 
 #include "engine/asset_library.h"
 #include "engine/image_file.h"
+#include "engine/lot_carry.h"
 #include "engine/rule_statistics.h"
 #include "session/grammar_file.h"
 #include "session/grammar_watch.h"
@@ -25,9 +26,27 @@ CheckOptions programCheckOptions()
     return options;
 }
 
+namespace {
+
+// Whether a city of the grammar is made on every core and in shards, or lot
+// by lot in order, and what makes it so.
+CheckNote lotsNote(const Grammar& grammar)
+{
+    const LotCarry carry = lotCarry(grammar);
+    if (!carry)
+        return CheckNote{SourcePos{0, 0},
+                         "lots are independent: a city is derived on every core and can be made in shards (--shard)"};
+    return CheckNote{carry.at, "lots carry values: " + carry.reason() +
+                                   ", so a city is made lot by lot in order, on one core, and --shard refuses it"};
+}
+
+}  // namespace
+
 int runCheck(const CheckCommandOptions& options)
 {
-    return checkGrammarFile(options.grammar, programCheckOptions());
+    CheckOptions check = programCheckOptions();
+    check.lotsNote = lotsNote;
+    return checkGrammarFile(options.grammar, check);
 }
 
 void installAuthoringTools()

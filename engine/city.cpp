@@ -83,7 +83,7 @@ namespace {
 // count of a derivation left unfinished, which the first lot would report.
 bool derivableApart(const Grammar& grammar, const DerivationState& state)
 {
-    return !lotCarry(grammar) && !leavesScopesSaved(grammar) && state.drawNesting == 0 &&
+    return !lotCarry(grammar) && state.drawNesting == 0 &&
            state.redrawLimitHits == 0 && state.searchLimitHits == 0 && state.faults.emptyPops == 0 &&
            state.faults.droppedPushes == 0 && state.faults.overfullSplits == 0;
 }

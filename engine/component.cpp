@@ -1,5 +1,7 @@
 #include "engine/component.h"
 
+#include "grammar/made_symbols.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -48,7 +50,7 @@ bool isFinite(const BuildingComponent& c)
 BuildingComponent makeLot(float x, float y, float z, bool withSlots)
 {
     BuildingComponent lot(withSlots);
-    lot.symbol = "lot";
+    lot.symbol = AXIOM_SYMBOL;
     lot.position[0] = x;
     lot.position[1] = y;
     lot.position[2] = z;

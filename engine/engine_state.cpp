@@ -2,6 +2,7 @@
 
 #include "engine/operations.h"
 #include "engine/rule_statistics.h"
+#include "grammar/walk.h"
 #include "rules/decision_rules.h"
 
 #include <ctime>
@@ -61,17 +62,12 @@ float& scopeValue(const char* name)
 
 bool assignsSplitPlace(const Grammar& grammar)
 {
-    for (int r = 0; r < grammar.ruleCount; ++r) {
-        const ActionListSet* set = grammar.rules[r].actionLists;
-        for (int l = 0; set && l < set->listCount; ++l)
-            for (int a = 0; a < set->lists[l].actionCount; ++a) {
-                const Action& action = set->lists[l].actions[a];
-                if (action.ID != OP_ASSIGN || action.NumParams == 0)
-                    continue;
-                const std::string_view name = firstName(action.params[0]);
-                if (name == "Scope.index" || name == "Scope.count")
-                    return true;
-            }
-    }
-    return false;
+    bool assigns = false;
+    forEachAction(grammar, [&](const GrammarRule&, const Action& action) {
+        if (action.ID != OP_ASSIGN || action.NumParams == 0)
+            return;
+        const std::string_view name = firstName(action.params[0]);
+        assigns = assigns || name == "Scope.index" || name == "Scope.count";
+    });
+    return assigns;
 }

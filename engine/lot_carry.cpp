@@ -1,6 +1,8 @@
 #include "engine/lot_carry.h"
 
 #include "engine/scope_table.h"
+#include "grammar/made_symbols.h"
+#include "grammar/walk.h"
 
 #include <cstring>
 #include <map>
@@ -52,79 +54,64 @@ void forEachRead(const Action& action, Visit visit)
             forEachRead(action.params[p], visit);
 }
 
-// The symbols an action may give the shapes it makes: more than it does
-// make only errs towards carrying.
-std::vector<std::string> madeSymbols(const Action& action)
-{
-    std::vector<std::string> made;
-    for (int k = 0; k < action.NumRep && k < MAX_SUCCESSORS; ++k)
-        made.push_back(nameOf(action.successors[k], SUCCESSOR_SIZE));
-    if (action.ID == OP_REPLACE && action.NumParams > 0)
-        made.push_back(nameOf(firstName(action.params[0]), NAME_SIZE));
-    if (action.ID == OP_TEXTURE)
-        made.push_back("terminal");
-    if (action.ID == OP_COMP)
-        made.push_back("finished");
-    return made;
-}
-
 struct ListShape {
     int lowest = 0;  // the fewest saved scopes below the list's start it reaches ("]" before "[")
     int end = 0;     // saved scopes at its end, counted from its start
     SourcePos firstPop{};
+    SourcePos leftSaved{};  // the first "[" that the list does not restore; line 0 if none
 };
 
 ListShape shapeOf(const ActionList& list)
 {
     ListShape shape;
     int depth = 0;
-    for (int a = 0; a < list.actionCount && a < MAX_ACTIONS; ++a) {
+    std::vector<SourcePos> open;  // the pushes not yet restored
+    for (int a = 0; a < actionCountOf(list); ++a) {
         const Action& action = list.actions[a];
         if (action.ID == OP_PUSH) {
             ++depth;
+            open.push_back(action.at);
         } else if (action.ID == OP_POP) {
             if (shape.firstPop.line == 0)
                 shape.firstPop = action.at;
             if (--depth < shape.lowest)
                 shape.lowest = depth;
+            if (!open.empty())
+                open.pop_back();
         }
     }
     shape.end = depth;
+    if (!open.empty())
+        shape.leftSaved = open.front();
     return shape;
-}
-
-template <typename Visit>
-void forEachList(const Grammar& grammar, Visit visit)
-{
-    for (int r = 0; r < grammar.ruleCount && r < MAX_RULES; ++r) {
-        const GrammarRule& rule = grammar.rules[r];
-        if (!rule.actionLists)
-            continue;
-        for (int l = 0; l < rule.actionLists->listCount && l < MAX_ALTERNATIVES; ++l)
-            visit(rule, rule.actionLists->lists[l]);
-    }
 }
 
 // A "]" can reach past the scopes saved since its own list began (a lot may
 // then get one an earlier lot saved), or may meet a scope that some list
-// left saved, which outlives the lot.
+// left saved, which outlives the lot. Scopes left saved that nothing
+// restores still fill the stack, whose limit a later lot's "[" meets.
 LotCarry stackCarry(const Grammar& grammar)
 {
     LotCarry carry;
-    SourcePos anyPop{}, popBelow{};
+    SourcePos anyPop{}, popBelow{}, leftSaved{};
     bool leaves = false;
-    forEachList(grammar, [&](const GrammarRule&, const ActionList& list) {
+    forEachList(grammar, [&](const GrammarRule&, int, const ActionList& list) {
         const ListShape shape = shapeOf(list);
         leaves = leaves || shape.end > shape.lowest;
         if (anyPop.line == 0 && shape.firstPop.line != 0)
             anyPop = shape.firstPop;
         if (popBelow.line == 0 && shape.lowest < 0)
             popBelow = shape.firstPop;
+        if (leftSaved.line == 0 && shape.leftSaved.line != 0)
+            leftSaved = shape.leftSaved;
     });
     const SourcePos at = popBelow.line != 0 ? popBelow : leaves ? anyPop : SourcePos{};
     if (at.line != 0) {
         carry.kind = LotCarry::SCOPE_STACK;
         carry.at = at;
+    } else if (leftSaved.line != 0) {
+        carry.kind = LotCarry::SCOPES_LEFT;
+        carry.at = leftSaved;
     }
     return carry;
 }
@@ -144,27 +131,27 @@ std::map<std::string, Names> assignedOnEntry(const Grammar& grammar)
         Names assigns;  // by the whole list
     };
     std::vector<Edge> edges;
-    forEachList(grammar, [&](const GrammarRule& rule, const ActionList& list) {
+    forEachList(grammar, [&](const GrammarRule& rule, int, const ActionList& list) {
         Names assigns;
         std::vector<std::string> made;
-        for (int a = 0; a < list.actionCount && a < MAX_ACTIONS; ++a) {
+        for (int a = 0; a < actionCountOf(list); ++a) {
             const Action& action = list.actions[a];
             if (action.ID == OP_ASSIGN)
                 assigns.insert(assignedName(action));
-            for (const std::string& symbol : madeSymbols(action))
-                made.push_back(symbol);
+            for (const MadeSymbol& symbol : madeSymbols(action))
+                made.push_back(symbol.name);
         }
         for (const std::string& symbol : made)
             edges.push_back(Edge{nameOf(rule.predecessor, NAME_SIZE), symbol, assigns});
     });
 
-    std::map<std::string, Names> entry{{"lot", {}}};
+    std::map<std::string, Names> entry{{AXIOM_SYMBOL, {}}};
     // Each round can only shrink a set, so this ends.
     for (bool changed = true; changed;) {
         changed = false;
         for (const Edge& edge : edges) {
             const auto from = entry.find(edge.from);
-            if (from == entry.end() || edge.to == "lot")
+            if (from == entry.end() || edge.to == AXIOM_SYMBOL)
                 continue;
             Names reaching = from->second;
             reaching.insert(edge.assigns.begin(), edge.assigns.end());
@@ -191,10 +178,9 @@ LotCarry variableCarry(const Grammar& grammar)
 {
     LotCarry carry;
     Names assignedAnywhere;
-    forEachList(grammar, [&](const GrammarRule&, const ActionList& list) {
-        for (int a = 0; a < list.actionCount && a < MAX_ACTIONS; ++a)
-            if (list.actions[a].ID == OP_ASSIGN && isGrammarVariable(assignedName(list.actions[a])))
-                assignedAnywhere.insert(assignedName(list.actions[a]));
+    forEachAction(grammar, [&](const GrammarRule&, const Action& action) {
+        if (action.ID == OP_ASSIGN && isGrammarVariable(assignedName(action)))
+            assignedAnywhere.insert(assignedName(action));
     });
     if (assignedAnywhere.empty())
         return carry;
@@ -214,23 +200,20 @@ LotCarry variableCarry(const Grammar& grammar)
             }
         }
     };
-    for (int r = 0; r < grammar.ruleCount && r < MAX_RULES && !carry; ++r) {
-        const GrammarRule& rule = grammar.rules[r];
+    forEachList(grammar, [&](const GrammarRule& rule, int l, const ActionList& list) {
         const auto start = entry.find(nameOf(rule.predecessor, NAME_SIZE));
-        if (start == entry.end() || !rule.actionLists)
-            continue;
-        forEachRead(rule.requirement, [&](const Expression& e) { check(e, start->second); });
-        for (int l = 0; l < rule.actionLists->listCount && l < MAX_ALTERNATIVES && !carry; ++l) {
-            const ActionList& list = rule.actionLists->lists[l];
-            Names assigned = start->second;
-            for (int a = 0; a < list.actionCount && a < MAX_ACTIONS && !carry; ++a) {
-                const Action& action = list.actions[a];
-                forEachRead(action, [&](const Expression& e) { check(e, assigned); });
-                if (action.ID == OP_ASSIGN)
-                    assigned.insert(assignedName(action));
-            }
+        if (start == entry.end() || carry)
+            return;
+        if (l == 0)
+            forEachRead(rule.requirement, [&](const Expression& e) { check(e, start->second); });
+        Names assigned = start->second;
+        for (int a = 0; a < actionCountOf(list); ++a) {
+            const Action& action = list.actions[a];
+            forEachRead(action, [&](const Expression& e) { check(e, assigned); });
+            if (action.ID == OP_ASSIGN)
+                assigned.insert(assignedName(action));
         }
-    }
+    });
     return carry;
 }
 
@@ -241,19 +224,10 @@ std::string LotCarry::reason() const
     switch (kind) {
     case VARIABLE: return "a lot may read '" + variable + "' before it assigns it";
     case SCOPE_STACK: return "a lot may restore a scope that an earlier lot saved";
+    case SCOPES_LEFT: return "a lot may leave scopes saved, so the room left on the scope stack depends on the lots before it";
     case NOTHING: break;
     }
     return "";
-}
-
-bool leavesScopesSaved(const Grammar& grammar)
-{
-    bool leaves = false;
-    forEachList(grammar, [&](const GrammarRule&, const ActionList& list) {
-        const ListShape shape = shapeOf(list);
-        leaves = leaves || shape.end > shape.lowest;
-    });
-    return leaves;
 }
 
 LotCarry lotCarry(const Grammar& grammar)

@@ -14,11 +14,12 @@ struct LotCarry {
     enum Kind {
         NOTHING,      // every lot is what it is alone
         VARIABLE,     // a lot may read `variable` before it assigns it, and the grammar assigns it
-        SCOPE_STACK   // a lot may restore a scope that an earlier lot saved
+        SCOPE_STACK,  // a lot may restore a scope that an earlier lot saved
+        SCOPES_LEFT   // a lot may leave scopes saved: a later lot's "[" meets the stack's limit sooner
     };
     Kind kind = NOTHING;
     std::string variable;  // valid for VARIABLE
-    SourcePos at{};        // VARIABLE: the expression that reads it; SCOPE_STACK: the "]"
+    SourcePos at{};        // VARIABLE: the expression that reads it; SCOPE_STACK: the "]"; SCOPES_LEFT: the "["
 
     explicit operator bool() const { return kind != NOTHING; }
     // "a lot may read 'n' before it assigns it", "a lot may restore a scope
@@ -26,16 +27,13 @@ struct LotCarry {
     std::string reason() const;
 };
 
-// Decided from the grammar's text alone, erring towards "carries". A
+// Decided from the grammar's text alone, erring towards "carries": what an
+// action makes is what madeSymbols (grammar/made_symbols.h) says. A
 // variable counts as assigned where every way of deriving a lot has passed
 // an Assign to it; the nine Scope.* variables never carry, as every rewrite
 // sets them anew. The scope stack carries when a "]" may reach below the
 // scopes its own list saved (as when "[" is in one rule and "]" in another),
-// or when a list may leave a scope saved and any list has a "]".
+// when a list may leave a scope saved and any list has a "]", and when a
+// list may leave a scope saved at all: nothing restores it, but the room
+// left below the stack's limit then depends on the lots made before.
 LotCarry lotCarry(const Grammar& grammar);
-
-// True when a list may end with more scopes saved than the fewest it
-// reached: its lot may leave scopes on the stack. With no "]" anywhere
-// nothing restores them, but the stack's size, which a Push near its limit
-// sees, then depends on the lots made before.
-bool leavesScopesSaved(const Grammar& grammar);

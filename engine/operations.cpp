@@ -4,6 +4,7 @@
 #include "engine/component_frame.h"
 #include "engine/engine_state.h"
 #include "engine/expression.h"
+#include "grammar/made_symbols.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,8 +18,9 @@ OperationFaults takeOperationFaults()
     return taken;
 }
 
-// The engine's own symbols.
-static const Symbol EMPTY("empty"), TERMINAL("terminal"), FINISHED("finished");
+// The engine's own symbols. What each handler below pushes is what
+// madeSymbols (grammar/made_symbols.h) says it makes: change both together.
+static const Symbol EMPTY(NOTHING_SYMBOL), TERMINAL(TEXTURED_SYMBOL), FINISHED(FINISHED_SYMBOL);
 
 // Successor k of the action; an unwritten name is the empty symbol.
 static Symbol successor(const ActionNames& names, int k)
@@ -244,7 +246,7 @@ static void opComp(DerivationState&, const Action& action, const ActionNames& na
                    std::vector<BuildingComponent>& active)
 {
     const Expression& first = param(action, 0);
-    if (first.count > 0 && first.tokens[0].kind == FaceChoice) {
+    if (choosesFaces(action)) {
         ChosenFace faces[FACE_COUNT];
         const int count = chooseFaces(action, faces);
         for (int f = 0; f < count; ++f) {

@@ -2,6 +2,7 @@
 
 #include "gl/gl_wrappers.h"
 #include "gl/transform_feedback.h"
+#include "grammar/made_symbols.h"
 #include "gpu/shader_generator.h"
 
 #include <GL/glew.h>
@@ -84,7 +85,7 @@ static void setEngineSymbolIds(ShaderProgram* program)
     GLint previous = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
     program->use();
-    for (auto [uniform, name] : {std::pair{"finishedId", "finished"}, {"terminalId", "terminal"}}) {
+    for (auto [uniform, name] : {std::pair{"finishedId", FINISHED_SYMBOL}, {"terminalId", TEXTURED_SYMBOL}}) {
         auto found = symbolIdTable.idOf.find(name);
         if (found != symbolIdTable.idOf.end())
             glUniform1i(glGetUniformLocation(program->getId(), uniform), found->second);

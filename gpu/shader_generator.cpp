@@ -1,5 +1,8 @@
 #include "gpu/shader_generator.h"
 
+#include "grammar/made_symbols.h"
+#include "grammar/walk.h"
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -18,7 +21,7 @@ const std::string& SymbolIdTable::name(int id) { return nameOf[id]; }
 
 int symbolId(const std::string& name)
 {
-    if (name == "empty")
+    if (name == NOTHING_SYMBOL)
         return -1;
     auto found = symbolIdTable.idOf.find(name);
     if (found != symbolIdTable.idOf.end())
@@ -250,7 +253,7 @@ void emitAction(const Action& action, std::ostream& out)
             ChosenFace faces[FACE_COUNT];
             const int count = chooseFaces(action, faces);
             for (int f = 0; f < count; f++)
-                if (std::strcmp(action.successors[faces[f].name], "empty") != 0)
+                if (std::strcmp(action.successors[faces[f].name], NOTHING_SYMBOL) != 0)
                     out << "CompFace(" << faces[f].face << ", " << idText(action.successors[faces[f].name]) << ");\n";
             break;
         }
@@ -348,7 +351,7 @@ void emitRule(const GrammarRule& rule, std::ostream& out)
         const ActionList& list = set.lists[a];
         if (stochastic)
             out << "if (prob <= " << numberText(list.probability) << "){\n";
-        for (int i = 0; i < list.actionCount && i < MAX_ACTIONS; i++)
+        for (int i = 0; i < actionCountOf(list); i++)
             emitAction(list.actions[i], out);
         if (stochastic)
             out << "return;\n}\n";
@@ -365,7 +368,7 @@ std::string expressionToGlsl(const Expression& expression) { return translate(ex
 void emitRuleCode(const Grammar& grammar, std::ostream& out)
 {
     symbolIdTable.clear();
-    for (int r = 0; r < grammar.ruleCount && r < MAX_RULES; r++)
+    for (int r = 0; r < ruleCountOf(grammar); r++)
         if (grammar.rules[r].actionLists)
             emitRule(grammar.rules[r], out);
 }

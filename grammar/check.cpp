@@ -6,10 +6,12 @@
 #include "grammar/attribute_sites.h"
 #include "grammar/diagnostics.h"
 #include "grammar/loader.h"
+#include "grammar/made_symbols.h"
 #include "grammar/model_assets.h"
 #include "grammar/parser.h"
 #include "grammar/scanner.h"
 #include "grammar/scope_sizes.h"
+#include "grammar/walk.h"
 
 #include <sys/stat.h>
 
@@ -23,12 +25,6 @@
 #include <sstream>
 
 namespace {
-
-// Symbols the engine makes by itself: the top face of Comp, and what Texture makes.
-constexpr const char* TOP_FACE = "finished";
-constexpr const char* TEXTURED = "terminal";
-constexpr const char* AXIOM = "lot";
-constexpr const char* NOTHING = "empty";  // Subdiv and Replace push nothing under it
 
 // A draw r lies in [0, 1] in steps of 1/32767; sums closer to 1 than this are 1.
 constexpr float PROBABILITY_SLACK = 1e-5f;
@@ -86,13 +82,6 @@ std::string number(double value)
     return out.str();
 }
 
-// Comp with faces chosen: "Comp(front: a, side: b)".
-bool choosesFaces(const OperationCall& c)
-{
-    return c.ID == OP_COMP && c.NumParams > 0 && c.params[0].count > 0
-        && c.params[0].tokens[0].kind == FaceChoice;
-}
-
 // The word a parameter names: a single Variable token, else empty.
 std::string word(const Expression& e)
 {
@@ -124,18 +113,6 @@ bool isAxis(const std::string& name)
     return name == "X" || name == "Y" || name == "Z";
 }
 
-// Every action of every alternative, with its rule.
-template <typename Visit>
-void forEachAction(const Grammar& grammar, Visit visit)
-{
-    for (int r = 0; r < grammar.ruleCount; ++r) {
-        const ActionListSet& set = *grammar.rules[r].actionLists;
-        for (int l = 0; l < set.listCount; ++l)
-            for (int a = 0; a < set.lists[l].actionCount; ++a)
-                visit(grammar.rules[r], set.lists[l].actions[a]);
-    }
-}
-
 // Every call written inside an expression, nested ones included.
 template <typename Visit>
 void forEachCallIn(const Expression& e, Visit visit)
@@ -158,7 +135,7 @@ void forEachEvaluated(const Grammar& grammar, Visit visit)
             if (!isWordParameter(call.ID, p))
                 visit(call.params[p]);
     };
-    for (int r = 0; r < grammar.ruleCount; ++r) {
+    for (int r = 0; r < ruleCountOf(grammar); ++r) {
         visit(grammar.rules[r].requirement);
         forEachCallIn(grammar.rules[r].requirement, params);
     }
@@ -203,60 +180,25 @@ private:
     std::vector<GrammarWarning> warnings;
     std::map<std::string, SourcePos> made;  // symbols the file makes, where first made
     std::set<std::string> rewritten;        // predecessors
-    bool makesTopFaces = false, makesTextured = false;
+    std::set<std::string> madeByEngine;     // "finished" and "terminal", where an operation makes them
 
     void warn(WarningKind kind, SourcePos at, const std::string& message)
     {
         warnings.push_back(GrammarWarning{kind, at, message, ""});
     }
 
-    void make(const std::string& symbol, SourcePos at)
-    {
-        made.emplace(symbol, at);
-    }
-
-    // Which symbols the actions make, as the operations push them.
+    // Which symbols the actions make, as the operations push them. The
+    // engine's own names are not the file's: a shape it names is finished.
     void collectSymbols()
     {
-        for (int r = 0; r < grammar.ruleCount; ++r)
+        for (int r = 0; r < ruleCountOf(grammar); ++r)
             rewritten.insert(grammar.rules[r].predecessor);
         forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
-            switch (a.ID) {
-            case OP_COMP:
-                if (choosesFaces(a)) {
-                    for (int k = 0; k < a.NumRep; ++k)
-                        if (std::strcmp(a.successors[k], NOTHING) != 0)
-                            make(a.successors[k], a.successorAt[k]);
-                } else if (word(a.params[0]) == "sidefaces") {
-                    makesTopFaces = true;
-                    if (a.NumRep > 0)
-                        make(a.successors[0], a.successorAt[0]);
-                }
-                break;
-            case OP_SUBDIV:
-                for (int j = 0; j < a.NumParams - 1 && j < a.NumRep; ++j)
-                    if (std::strcmp(a.successors[j], NOTHING) != 0)
-                        make(a.successors[j], a.successorAt[j]);
-                break;
-            case OP_ROOF:
-                if (a.NumRep == 0)
-                    makesTopFaces = true;  // an unnamed roof is "finished"
-                else if (std::strcmp(a.successors[0], NOTHING) != 0)
-                    make(a.successors[0], a.successorAt[0]);
-                break;
-            case OP_SIZE:
-            case OP_REPEAT_FIT:
-            case OP_REPEAT:  // Repeat pushes even "empty" tiles
-                if (a.NumRep > 0)
-                    make(a.successors[0], a.successorAt[0]);
-                break;
-            case OP_REPLACE:
-                if (!word(a.params[0]).empty() && word(a.params[0]) != NOTHING)
-                    make(word(a.params[0]), a.params[0].at);
-                break;
-            case OP_TEXTURE:
-                makesTextured = true;
-                break;
+            for (const MadeSymbol& symbol : madeSymbols(a)) {
+                if (symbol.name == FINISHED_SYMBOL || symbol.name == TEXTURED_SYMBOL)
+                    madeByEngine.insert(symbol.name);
+                else
+                    made.emplace(symbol.name, symbol.at);
             }
         });
     }
@@ -333,14 +275,13 @@ private:
 
     bool isMade(const std::string& symbol) const
     {
-        return made.count(symbol) || symbol == AXIOM || (symbol == TOP_FACE && makesTopFaces)
-            || (symbol == TEXTURED && makesTextured);
+        return made.count(symbol) || madeByEngine.count(symbol) || symbol == AXIOM_SYMBOL;
     }
 
     void unmadeSymbols()
     {
         std::set<std::string> reported;
-        for (int r = 0; r < grammar.ruleCount; ++r) {
+        for (int r = 0; r < ruleCountOf(grammar); ++r) {
             const GrammarRule& rule = grammar.rules[r];
             if (!isMade(rule.predecessor) && reported.insert(rule.predecessor).second)
                 warn(WarningKind::UnmadeSymbol, rule.at,
@@ -360,7 +301,7 @@ private:
 
     void probabilities()
     {
-        for (int r = 0; r < grammar.ruleCount; ++r) {
+        for (int r = 0; r < ruleCountOf(grammar); ++r) {
             const GrammarRule& rule = grammar.rules[r];
             const ActionListSet& set = *rule.actionLists;
             const std::string name = quoted(rule.predecessor);
@@ -413,7 +354,7 @@ private:
             if (call.ID == OP_RAND)
                 sites.emplace_back(call.attributeIndex, call.at);
         };
-        for (int r = 0; r < grammar.ruleCount; ++r) {
+        for (int r = 0; r < ruleCountOf(grammar); ++r) {
             const GrammarRule& rule = grammar.rules[r];
             forEachCallIn(rule.requirement, noteRand);
             const ActionListSet& set = *rule.actionLists;
@@ -457,7 +398,7 @@ private:
             for (int p = 0; p < a.NumParams; ++p)
                 forEachCallIn(a.params[p], [&](const OperationCall& c) { operand(c); });
         });
-        for (int r = 0; r < grammar.ruleCount; ++r)
+        for (int r = 0; r < ruleCountOf(grammar); ++r)
             forEachCallIn(grammar.rules[r].requirement, [&](const OperationCall& c) { operand(c); });
     }
 
@@ -668,6 +609,13 @@ int checkGrammarFile(const std::string& path, const CheckOptions& options)
         return 2;
     const std::vector<GrammarWarning> warnings = checkGrammar(*grammar, options, strays);
     printWarnings(path, warnings, lines);
+    if (options.lotsNote) {
+        const CheckNote note = options.lotsNote(*grammar);
+        if (note.at.line > 0)
+            printLocated(path, note.at, "note: " + note.message, lines);
+        else
+            std::printf("%s: %s\n", path.c_str(), note.message.c_str());
+    }
     std::printf("%s: %s\n", path.c_str(),
                 warnings.empty() ? "no warnings" : plural(static_cast<long>(warnings.size()), "warning", "warnings").c_str());
     for (int i = 0; i < grammar->ruleCount; ++i)

@@ -33,6 +33,12 @@ struct GrammarWarning {
     std::string hint;     // a line after the place ("... did you mean 'Scope.sx'?"), or empty
 };
 
+// A fact the check states, not a mistake: no warning, no effect on the exit status.
+struct CheckNote {
+    SourcePos at;  // line 0: of the whole file
+    std::string message;
+};
+
 struct CheckOptions {
     std::string textureFolder = "textures/";  // where Texture names are looked for
     // Why the file at path is no image the renderer can draw, empty when it
@@ -43,6 +49,10 @@ struct CheckOptions {
     // Why folder + name cannot be drawn, empty when it can. Null: NO_SUCH_ASSET
     // unless it opens for reading. The program passes its asset reader.
     std::string (*assetProblem)(const std::string& folder, const std::string& name) = nullptr;
+    // What `marrowick check` says of a city's lots, after the warnings and
+    // before the closing line: at a place (a note with its line and caret),
+    // or, at line 0, of the whole file. Null: nothing.
+    CheckNote (*lotsNote)(const Grammar& grammar) = nullptr;
 };
 
 // The warnings of a grammar, in file order. `strays` are the characters the

@@ -2,6 +2,7 @@
 // what was read. Successor names, parameter values and attribute indices
 // are deliberately left out.
 #include "grammar/loader.h"
+#include "grammar/walk.h"
 
 #include <cstdio>
 #include <locale>
@@ -13,24 +14,21 @@ void printGrammar(const Grammar& grammar)
     // float (0.7, 1, 0.333333) whatever was done to std::cout.
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    for (int r = 0; r < grammar.ruleCount; ++r) {
-        const GrammarRule& rule = grammar.rules[r];
-        out << "Predecessor: " << rule.predecessor << '\n';
-        if (rule.requirement.count > 0)
-            out << "\tHas a requirement with " << rule.requirement.count << " operands.\n";
-        out << "\tAction Lists:\n";
-        const ActionListSet& set = *rule.actionLists;
-        for (int l = 0; l < set.listCount; ++l) {
-            const ActionList& list = set.lists[l];
-            out << "\t\tActions:\n";
-            for (int a = 0; a < list.actionCount; ++a) {
-                const Action& action = list.actions[a];
-                out << "\t\t\tID: " << action.ID << "\tNumParams: " << action.NumParams
-                    << "\tNumRep: " << action.NumRep << '\n';
-            }
-            out << "\t\tProbability: " << list.probability << '\n';
+    forEachList(grammar, [&](const GrammarRule& rule, int l, const ActionList& list) {
+        if (l == 0) {
+            out << "Predecessor: " << rule.predecessor << '\n';
+            if (rule.requirement.count > 0)
+                out << "\tHas a requirement with " << rule.requirement.count << " operands.\n";
+            out << "\tAction Lists:\n";
         }
-    }
+        out << "\t\tActions:\n";
+        for (int a = 0; a < actionCountOf(list); ++a) {
+            const Action& action = list.actions[a];
+            out << "\t\t\tID: " << action.ID << "\tNumParams: " << action.NumParams << "\tNumRep: " << action.NumRep
+                << '\n';
+        }
+        out << "\t\tProbability: " << list.probability << '\n';
+    });
     const std::string text = out.str();
     std::fwrite(text.data(), 1, text.size(), stdout);
 }

@@ -16,8 +16,17 @@ run() {
 for grammar in grammars/*.grammar; do
     run check "$grammar"
     [ "$STATUS" = 0 ] || fail "check $grammar exits with $STATUS: $(cat "$WORK/out")"
-    [ "$(cat "$WORK/out")" = "$grammar: no warnings" ] || fail "check $grammar prints: $(cat "$WORK/out")"
+    [ "$(cat "$WORK/out")" = "$grammar: lots are independent: a city is derived on every core and can be made in shards (--shard)
+$grammar: no warnings" ] || fail "check $grammar prints: $(cat "$WORK/out")"
 done
+
+# A grammar whose lots pass a value on through what an unnamed roof makes:
+# the note names the place that carries, without counting as a warning.
+run check tests/fixtures/roof_counter.grammar
+[ "$STATUS" = 0 ] && [ "$(cat "$WORK/out")" = "tests/fixtures/roof_counter.grammar:2:26: note: lots carry values: a lot may read 'n' before it assigns it, so a city is made lot by lot in order, on one core, and --shard refuses it
+  2: 2: finished -> Assign(n, n + 1) Size(n, 1, 1) Repeat(X, 1) { t }
+                              ^
+tests/fixtures/roof_counter.grammar: no warnings" ] || fail "check of a grammar that carries: $STATUS $(cat "$WORK/out")"
 
 # In a folder whose textures/ holds one good image and one that is no image.
 mkdir -p "$WORK/project/textures"
@@ -33,9 +42,9 @@ tail -n 1 "$WORK/out" | grep -qxF "warnings.grammar: 11 warnings" || fail "closi
     fail "not 11 located warnings: $(cat "$WORK/out")"
 grep -qxF "warnings.grammar:5:21: warning: texture textures/broken.bmp cannot be read as an image (it is not an image): the shape is drawn untextured" "$WORK/out" ||
     fail "the image that is no image is not found out: $(cat "$WORK/out")"
-# Three lines per warning, the hint under the misspelt Scope.sX and the
-# closing line: no listing, no scanner notes.
-[ "$(wc -l <"$WORK/out")" = 35 ] || fail "check prints more than its warnings: $(cat "$WORK/out")"
+# Three lines per warning, the hint under the misspelt Scope.sX, the note on
+# the lots and the closing line: no listing, no scanner notes.
+[ "$(wc -l <"$WORK/out")" = 36 ] || fail "check prints more than its warnings: $(cat "$WORK/out")"
 
 printf '1: lot -> Size(1, 2\nend\n' >"$WORK/broken.grammar"
 run check "$WORK/broken.grammar"

@@ -77,6 +77,16 @@ STATUS=0
 [ ! -s "$WORK/out" ] || fail "the refused shard prints: $(cat "$WORK/out")"
 [ -z "$(find "$WORK" -name 'part*')" ] || fail "the refused shard writes $(find "$WORK" -name 'part*')"
 
+# Values also pass through the shapes an operation names by itself: what an
+# unnamed roof makes ("finished") and what Model makes ("terminal").
+for carrier in roof_counter model_counter; do
+    grammar="tests/fixtures/$carrier.grammar"
+    STATUS=0
+    "$PROGRAM" generate --seed 1 --grid 3 --shard 0/2 "$grammar" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+    [ "$STATUS" = 1 ] && grep -q "^marrowick: $grammar:2:26: --shard cannot split this city: a lot may read 'n'" "$WORK/err" ||
+        fail "a shard of $carrier exits with $STATUS: $(cat "$WORK/err")"
+done
+
 # A run that lasts: progress on a terminal, nothing on a file. The run is
 # stopped once it has shown what it should.
 BIG=(generate --seed 1 --grid 1000 grammars/facade.grammar)

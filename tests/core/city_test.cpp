@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <set>
 
 namespace {
@@ -144,6 +145,12 @@ TEST(LotCarry, FromTheGrammarsText)
         {"assigned by a sibling shape",
          "1: lot -> Subdiv(X, 1^, 1^) { left | right }\n2: left -> Assign(w, 3)\n3: right -> Size(w, 1, 1)\nend\n",
          LotCarry::VARIABLE, "w", 3, 18},
+        {"read by what an unnamed roof makes",
+         "1: lot -> Size(20, 10, 20) Roof(gable, 30)\n2: finished -> Assign(n, n + 1) Size(n, 1, 1)\nend\n",
+         LotCarry::VARIABLE, "n", 2, 26},
+        {"read by what Model makes",
+         "1: lot -> Model(window.obj)\n2: terminal -> Assign(n, n + 1) Size(n, 1, 1)\nend\n",
+         LotCarry::VARIABLE, "n", 2, 26},
         {"a temporary of the lot and its shapes",
          "1: lot -> Assign(h, rand(3, 6)) Size(20, h, 20) { mass }\n2: mass -> Comp(sidefaces) { wall }\n"
          "3: wall : h > 4 -> Translate(0, 0, h) Texture(brick.bmp)\nend\n",
@@ -165,7 +172,8 @@ TEST(LotCarry, FromTheGrammarsText)
          LotCarry::NOTHING, "", 0, 0},
         {"a balanced save and restore", "1: lot -> [ Translate(1, 0, 0) Texture(brick.bmp) ] Size(1, 1, 1)\nend\n",
          LotCarry::NOTHING, "", 0, 0},
-        {"a scope saved and never restored", "1: lot -> [ Texture(brick.bmp)\nend\n", LotCarry::NOTHING, "", 0, 0},
+        {"a scope saved and never restored", "1: lot -> [ Texture(brick.bmp)\nend\n", LotCarry::SCOPES_LEFT, "", 1,
+         11},
         {"a restore before the save", "1: lot -> ] [ Texture(brick.bmp)\nend\n", LotCarry::SCOPE_STACK, "", 1, 11},
         {"a restore in another rule", "1: lot -> [ Replace(a)\n2: a -> ] Texture(brick.bmp)\nend\n",
          LotCarry::SCOPE_STACK, "", 2, 9},
@@ -305,5 +313,53 @@ TEST_F(CityTest, AnyNumberOfThreadsMakesTheCityOfOne)
         }
         if (c.rules)
             EXPECT_NE(one.find("Decision rules rejected every redraw at "), std::string::npos) << one;
+    }
+}
+
+namespace {
+
+// Each lot's line as `generate --digests` prints it, by row-major index,
+// from a process as it starts.
+std::map<long, std::string> lotLines(int threads, const LotSequence& lots)
+{
+    startEngine(5);
+    derivationLimits.rewrites = 20000;
+    derivationLimits.components = 20000;
+    std::map<long, std::string> lines;
+    testing::internal::CaptureStdout();
+    deriveLots(loadedGrammar, 1234, defaultDerivationState(), lots, threads, [&](Building& b) {
+        lines[static_cast<long>(b.lot[0]) * lots.grid.height + b.lot[1]] =
+            std::to_string(b.components.size()) + " components, digest " +
+            digestText(componentDigest(b.components));
+    });
+    testing::internal::GetCapturedStdout();
+    return lines;
+}
+
+}  // namespace
+
+// Every grammar the samples, the tests and the fuzz seeds hold makes the
+// same lots on 1, 2 and 4 threads, and, where its lots carry nothing, the
+// same lots in three shards as in one run.
+TEST_F(CityTest, EveryGrammarMakesTheSameLotsOnAnyThreadCountAndInShards)
+{
+    const CityGrid grid{4, 3};
+    for (const std::filesystem::path& file : everyGrammarFile()) {
+        testing::internal::CaptureStdout();
+        const bool loaded = loadGrammar(file.string());
+        testing::internal::GetCapturedStdout();
+        if (!loaded)
+            continue;
+        const std::map<long, std::string> whole = lotLines(1, LotSequence{grid});
+        ASSERT_EQ(whole.size(), static_cast<std::size_t>(grid.lots())) << file;
+        for (int threads : {2, 4})
+            EXPECT_EQ(lotLines(threads, LotSequence{grid}), whole) << file << " on " << threads << " threads";
+        if (lotCarry(loadedGrammar))
+            continue;
+        std::map<long, std::string> shards;
+        for (long k = 0; k < 3; ++k)
+            for (const auto& [index, line] : lotLines(2, LotSequence{grid, k, 3}))
+                shards[index] = line;
+        EXPECT_EQ(shards, whole) << file << " in shards";
     }
 }

@@ -18,6 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 inline BuildingComponent box(float px, float py, float pz, float sx, float sy, float sz,
                              const char* symbol = "A")
 {
@@ -29,6 +34,28 @@ inline BuildingComponent box(float px, float py, float pz, float sx, float sy, f
         c.size[k] = s[k];
     }
     return c;
+}
+
+inline std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every grammar file of the samples and the tests, which also seed the
+// grammar fuzz target, in a fixed order.
+inline std::vector<std::filesystem::path> everyGrammarFile()
+{
+    std::vector<std::filesystem::path> files;
+    for (const char* folder : {"grammars", "tests"})
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::filesystem::path(SOURCE_DIR) / folder))
+            if (entry.path().extension() == ".grammar")
+                files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 // A seed whose first draw of nextRandom() is g.
