@@ -3,7 +3,7 @@
 // one rule, and transform feedback captures the results into the receive
 // buffer, which the next pass draws. The pass count depends only on the
 // number of rules; there is no test for completion.
-#include "gpu/feedback.h"
+#include "gpu/gpu_runs.h"
 
 #include "base/clock.h"
 #include "engine/asset_library.h"
@@ -11,6 +11,7 @@
 #include "engine/random.h"
 #include "gl/gl_wrappers.h"
 #include "gl/transform_feedback.h"
+#include "grammar/made_symbols.h"
 #include "gpu/shader_generator.h"
 
 #include <GL/glew.h>
@@ -227,9 +228,9 @@ BuildingComponent recordToComponent(const ComponentRecord& record)
     BuildingComponent component(learningEnabled);  // slots as the processor's derivation gives them
     int symbol = roundedId(record.position[3]);
     if (symbol == FINISHED_SYMBOL_ID)
-        component.symbol = "finished";
+        component.symbol = FINISHED_SYMBOL;
     else if (symbol == TERMINAL_SYMBOL_ID)
-        component.symbol = "terminal";
+        component.symbol = TEXTURED_SYMBOL;
     else
         component.symbol = symbolIdTable.name(symbol);
     int texture = roundedId(record.size[3]);
@@ -264,13 +265,21 @@ bool announceGpuRun(const char* what)
     return true;
 }
 
+// The card's lots lie 30 units apart from the origin, not on the 35-unit
+// spacing around it of the processor's cities (engine/city.h): the card
+// draws its lots from one stream and numbers them in its own order, so its
+// city is never the processor's, and its layout stays where scripts and
+// pictures made with key 'g' expect it.
+constexpr float CARD_LOT_SPACING = 30.0f;
+
 // The start records of the city's lots: lot i at grid (i % side, i / side)
-// along x and z, 30 units apart.
+// along x and z.
 static std::vector<ComponentRecord> cityStartRecords(int lots, int side)
 {
     std::vector<ComponentRecord> records;
     for (int i = 0; i < lots; i++)
-        records.push_back(startRecord(float(i % side) * 30, float(i / side) * 30, float(i)));
+        records.push_back(
+            startRecord(float(i % side) * CARD_LOT_SPACING, float(i / side) * CARD_LOT_SPACING, float(i)));
     return records;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.h"
 #include "gpu/feedback.h"
+#include "gpu/gpu_runs.h"
 #include "session/commands.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/random.h"
 #include "gpu/feedback.h"
+#include "gpu/gpu_runs.h"
 #include "session/gpu_commands.h"
 #include "gl/transform_feedback.h"
 #include "gpu/shader_generator.h"
