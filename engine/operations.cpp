@@ -122,7 +122,7 @@ static void opSubdiv(DerivationState& state, const Action& action, const ActionN
     const float room = nonNegative(comp.size[a]);
     const bool overfull = absolute > room;
     // Rounding of sizes that add up to the extent is no fault to report.
-    if (overfull && absolute - room > 1e-5f * absolute)
+    if (absolute > room * (1.0f + 1e-5f))
         ++state.faults.overfullSplits;
     float run = 0;
     for (int j = 1; j < n; ++j) {

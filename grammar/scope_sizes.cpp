@@ -277,7 +277,7 @@ private:
         const float extent = comp.size[axis];
         const float room = extent > 0.0f ? extent : 0.0f;
         const bool overfull = fixed && absolute > room;
-        if (overfull && absolute - room > ROUNDING * absolute && warned.insert(&a).second)
+        if (overfull && absolute > room * (1.0f + ROUNDING) && warned.insert(&a).second)
             warnings.push_back(GrammarWarning{
                 WarningKind::OverfullSplit, a.at,
                 "Subdiv's fixed parts add up to " + number(absolute) + ", more than the " + number(extent) +

@@ -32,7 +32,7 @@ run generate --seed 7 --city grammars/townhouse.grammar
 grep -qE '^Generated [0-9]+ components on 36 lots in [0-9]+ ms$' "$WORK/out" || fail "city summary: $(cat "$WORK/out")"
 
 # Components that are not finite numbers are left out of an export, and said.
-echo '1: lot -> Subdiv(X, 5, 1 / 0) { a | b } end' >"$WORK/parts.grammar"
+echo '1: lot -> Size(5, 1, 1) { a } Size(1 / 0, 1, 1) { b } end' >"$WORK/parts.grammar"
 run generate -o "$WORK/parts.obj" "$WORK/parts.grammar"
 [ "$STATUS" = 0 ] || fail "an export with infinite parts exits with $STATUS: $(cat "$WORK/err")"
 grep -qx "Exported 1 components to $WORK/parts.obj" "$WORK/out" &&
