@@ -8,20 +8,11 @@
 // subcommand table of command_line.cpp.
 #pragma once
 
+#include "base/task_pool.h"
+
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
-
-// Most threads --threads takes: beyond any machine this runs on, and each
-// thread costs a stack.
-constexpr int MAX_THREADS = 256;
-
-// The machine's cores as the library counts them: 1 when it cannot tell.
-inline int machineThreads()
-{
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(MAX_THREADS)));
-}
 
 // The seed of the process's random generator: given, or the time.
 struct SeedOption {

@@ -22,8 +22,20 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
+
+// Most threads any pool of the process takes (--threads 256 at most):
+// beyond any machine this runs on, and each helper costs a stack.
+constexpr int MAX_THREADS = 256;
+
+// The machine's cores as the library counts them, at most MAX_THREADS: 1
+// when it cannot tell. What a pool is given when nobody said how many.
+inline int machineThreads()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(MAX_THREADS)));
+}
 
 namespace helpers {
 

@@ -1,9 +1,9 @@
 #include "render/draw_plan.h"
 
+#include "base/task_pool.h"
+
 #include <algorithm>
 #include <cmath>
-#include <system_error>
-#include <thread>
 
 // Derived from boxVertices' faces: bottom, top, back, front, left, right.
 const int FACE_CORNERS[6][4] = {{0, 1, 5, 4}, {6, 7, 3, 2}, {2, 3, 1, 0},
@@ -100,17 +100,14 @@ void DrawPlan::cullHidden(const std::vector<BoxPlacement>& placements, const Vie
         bands[b].reset(width, height, cuts[b], cuts[b + 1], options.snapStep);
         hiddenInBand[b].assign(candidates.size(), 0);
     }
-    std::vector<std::thread> helpers;
-    for (int b = 1; b < bandCount; ++b) {
-        try {
-            helpers.emplace_back([this, b, &placements] { cullHiddenInBand(size_t(b), placements); });
-        } catch (const std::system_error&) {
-            cullHiddenInBand(size_t(b), placements);  // no thread to be had: this one does it
-        }
-    }
+    // On the process's helpers; band 0 on this thread while they work.
+    TaskPool pool(bandCount);
+    std::vector<std::future<void>> others;
+    for (int b = 1; b < bandCount; ++b)
+        others.push_back(pool.submit([this, b, &placements] { cullHiddenInBand(size_t(b), placements); }));
     cullHiddenInBand(0, placements);
-    for (std::thread& helper : helpers)
-        helper.join();
+    for (std::future<void>& band : others)
+        pool.take(band);
 
     for (size_t i = 0; i < candidates.size(); ++i) {
         bool hidden = candidates[i].bounded;

@@ -1,5 +1,7 @@
 #include "render/scene_buffers.h"
 
+#include "base/task_pool.h"
+
 #include "engine/engine_state.h"
 #include "engine/box_geometry.h"
 #include "engine/component_frame.h"
@@ -19,7 +21,6 @@
 #include <iostream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 static_assert(sizeof(BoxVertex) == 8 * sizeof(GLfloat), "BoxVertex is GL_T2F_N3F_V3F");
@@ -456,8 +457,7 @@ bool drawBuildingsBuffered(const std::vector<Building>& buildings, const RenderS
     options.depthOrders = nearestFragmentStays();
     options.cullHidden = options.depthOrders && fillsCoverTheirPixels(view);
     options.batch = fillsMayBeGrouped(settings);
-    static const int machineThreads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    options.threads = hiddenSearchThreads > 0 ? hiddenSearchThreads : machineThreads;
+    options.threads = hiddenSearchThreads > 0 ? hiddenSearchThreads : machineThreads();
     options.snapStep = snapStep();
     cache.plan.make(cache.groups, cache.placements, view, options);
 
