@@ -1,5 +1,8 @@
 #include "grammar/scope_sizes.h"
 
+#include "grammar/made_symbols.h"
+#include "grammar/walk.h"
+
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -126,26 +129,22 @@ class SizeFollower {
 public:
     explicit SizeFollower(const Grammar& grammar) : grammar(grammar)
     {
-        const int ruleCount = grammar.ruleCount < MAX_RULES ? grammar.ruleCount : MAX_RULES;
-        changesInPlace.assign(ruleCount, false);
-        for (int r = 0; r < ruleCount; ++r) {
-            const GrammarRule& rule = grammar.rules[r];
-            if (!rule.actionLists)
-                continue;
-            rulesOf[rule.predecessor].push_back(r);
-            const ActionListSet& set = *rule.actionLists;
-            for (int l = 0; l < set.listCount && l < MAX_ALTERNATIVES; ++l)
-                for (int i = 0; i < set.lists[l].actionCount && i < MAX_ACTIONS; ++i) {
-                    const int id = set.lists[l].actions[i].ID;
-                    if (id == OP_SIZE || id == OP_POP || id == OP_RX || id == OP_RY || id == OP_RZ)
-                        changesInPlace[r] = true;
-                }
-        }
+        changesInPlace.assign(ruleCountOf(grammar), false);
+        forEachList(grammar, [&](const GrammarRule& rule, int l, const ActionList& list) {
+            const int r = static_cast<int>(&rule - grammar.rules);
+            if (l == 0)
+                rulesOf[rule.predecessor].push_back(r);
+            for (int i = 0; i < actionCountOf(list); ++i) {
+                const int id = list.actions[i].ID;
+                if (id == OP_SIZE || id == OP_POP || id == OP_RX || id == OP_RY || id == OP_RZ)
+                    changesInPlace[r] = true;
+            }
+        });
     }
 
     std::vector<GrammarWarning> run()
     {
-        make("lot", Scope{{LOT_SIZE[0], LOT_SIZE[1], LOT_SIZE[2]}, {0, 0, 0}});
+        make(AXIOM_SYMBOL, Scope{{LOT_SIZE[0], LOT_SIZE[1], LOT_SIZE[2]}, {0, 0, 0}});
         while (!work.empty()) {
             const auto [symbol, scope] = work.back();
             work.pop_back();
@@ -165,7 +164,7 @@ private:
 
     void make(const std::string& symbol, const Scope& scope)
     {
-        if (symbol.empty() || symbol == "empty")
+        if (symbol.empty() || symbol == NOTHING_SYMBOL)
             return;
         std::set<std::string>& keys = seen[symbol];
         if (keys.size() < SCOPES_PER_SYMBOL && keys.insert(scope.key()).second)
@@ -200,7 +199,7 @@ private:
     {
         Scope comp = start, variables = start;
         std::vector<Scope> saved;
-        for (int i = 0; i < list.actionCount && i < MAX_ACTIONS; ++i) {
+        for (int i = 0; i < actionCountOf(list); ++i) {
             const Action& a = list.actions[i];
             switch (a.ID) {
             case OP_SIZE: {
@@ -234,7 +233,7 @@ private:
                     roof.size[0] = comp.size[0] + 2 * overhang;
                     roof.size[1] = UNKNOWN;
                     roof.size[2] = comp.size[2] + 2 * overhang;
-                    make(a.NumRep > 0 ? successor(a, 0) : "finished", roof);
+                    make(a.NumRep > 0 ? successor(a, 0) : FINISHED_SYMBOL, roof);
                 }
                 break;
             case OP_REPLACE:
@@ -357,7 +356,7 @@ private:
         } else if (std::strcmp(firstName(first), "sidefaces") == 0) {
             for (int f : {FACE_FRONT, FACE_BACK, FACE_RIGHT, FACE_LEFT})
                 face(f, successor(a, 0));
-            face(FACE_TOP, "finished");
+            face(FACE_TOP, FINISHED_SYMBOL);
         }
     }
 };
