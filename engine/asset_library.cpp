@@ -32,9 +32,9 @@ std::vector<AssetProblem> loadAssets(const Grammar& grammar, const std::string& 
         if (readAsset(folder, name, mesh, asset.problem)) {
             asset.mesh = addMesh(std::move(mesh));
             meshBySymbol[Symbol(name).id()] = asset.mesh;
-        } else {
-            problems.push_back(AssetProblem{name, at, asset.problem});
         }
+        if (!asset.problem.empty())
+            problems.push_back(AssetProblem{name, at, asset.problem});
     }
     return problems;
 }

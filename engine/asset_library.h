@@ -12,11 +12,12 @@
 struct AssetProblem {
     std::string name;     // as the grammar writes it
     SourcePos at;         // where it is first written
-    std::string problem;  // why it cannot be drawn (readAsset)
+    std::string problem;  // why it cannot be drawn, or PACKED_IMAGES (readAsset)
 };
 
 // Reads the assets that the grammar names from folder, replacing those of
-// the grammar loaded before. Returns those that cannot be read, in file order.
+// the grammar loaded before. Returns those that cannot be read, and those
+// drawn without their packed images, in file order.
 std::vector<AssetProblem> loadAssets(const Grammar& grammar, const std::string& folder = ASSET_FOLDER);
 
 // The mesh of a loaded asset; NO_MESH when the loaded grammar does not name

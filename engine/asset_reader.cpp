@@ -143,6 +143,24 @@ bool finite3(const aiVector3D& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// Whether a mesh of the scene takes its colour from an image packed inside
+// the file ("*0" as Assimp names the first), which is not drawn.
+bool usesPackedImages(const aiScene& scene)
+{
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        const aiMesh* source = scene.mMeshes[m];
+        if (!source || source->mMaterialIndex >= scene.mNumMaterials)
+            continue;
+        const aiMaterial* material = scene.mMaterials[source->mMaterialIndex];
+        aiString path;
+        for (const aiTextureType type : {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE})
+            if (material && material->GetTexture(type, 0, &path) == AI_SUCCESS
+                && (path.C_Str()[0] == '*' || scene.GetEmbeddedTexture(path.C_Str())))
+                return true;
+    }
+    return false;
+}
+
 // The scene's triangles as parts, one per mesh. False with the problem.
 bool takeMeshes(const aiScene& scene, ComponentMesh& mesh, std::string& problem)
 {
@@ -288,6 +306,8 @@ bool readAsset(const std::string& folder, const std::string& name, ComponentMesh
         }
         if (!takeMeshes(*scene, mesh, problem))
             return false;
+        if (usesPackedImages(*scene))
+            problem = PACKED_IMAGES;
     } catch (const std::exception& e) {
         problem = "not a mesh that can be read: " + quotedText(e.what(), ASSIMP_QUOTE_CHARS);
         return false;

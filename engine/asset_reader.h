@@ -23,6 +23,7 @@ extern AssetLimits assetLimits;
 // MTL, a glTF's buffers) are read only from inside the folder; texture images
 // are looked up by their file name in textures/. False, with `problem` saying
 // why in a few words ("no such file", "not a mesh Assimp can read: ..."),
-// when the asset cannot be drawn.
+// when the asset cannot be drawn; true with `problem` PACKED_IMAGES when it is
+// drawn without the images packed inside it.
 bool readAsset(const std::string& folder, const std::string& name, ComponentMesh& mesh,
                std::string& problem);

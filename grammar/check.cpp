@@ -581,6 +581,10 @@ GrammarWarning assetWarning(const std::string& name, const std::string& folder, 
         return GrammarWarning{WarningKind::MissingAsset, at,
                               "asset " + quoted(name) + " is not in " + folder
                                   + ": the shape is drawn as its plain box"};
+    if (problem == PACKED_IMAGES)
+        return GrammarWarning{WarningKind::PackedImages, at,
+                              "asset " + folder + name + " is drawn without the images packed inside it:"
+                                  " export it with its images as files and put them in textures/"};
     return GrammarWarning{WarningKind::UnreadableAsset, at,
                           "asset " + folder + name + " cannot be read (" + problem
                               + "): the shape is drawn as its plain box"};

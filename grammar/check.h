@@ -23,7 +23,8 @@ enum class WarningKind {
     StrayCharacter,       // a character the scanner skips
     MissingAsset,         // a Model asset that is not in the asset folder
     UnreadableAsset,      // there, but not a mesh that can be read
-    OverfullSplit         // a Subdiv whose absolute parts overrun a scope of known size
+    OverfullSplit,        // a Subdiv whose absolute parts overrun a scope of known size
+    PackedImages          // an asset drawn without the images packed inside its file
 };
 
 struct GrammarWarning {

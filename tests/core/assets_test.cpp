@@ -5,9 +5,11 @@
 #include "engine/component_mesh.h"
 #include "engine/derivation.h"
 #include "engine/digest.h"
+#include "engine/image_file.h"
 #include "engine_fixtures.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +60,41 @@ ComponentMesh fixtureMesh()
     mesh.parts.push_back(part);
     mesh.finish();
     return mesh;
+}
+
+// A binary glTF of one triangle, whose JSON chunk claims `jsonClaims` bytes
+// when that is not 0. With `image` (a PNG file's bytes), its material's
+// base colour is that image, packed into the buffer after the triangle.
+std::string triangleGlb(const std::string& image = "", uint32_t jsonClaims = 0)
+{
+    std::string buffer(44, '\0');
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const uint16_t indices[4] = {0, 1, 2, 0};
+    std::memcpy(&buffer[0], corners, 36);
+    std::memcpy(&buffer[36], indices, 8);
+    buffer += image;
+    buffer.resize((buffer.size() + 3) / 4 * 4, '\0');
+    const bool packed = !image.empty();
+    std::string text = R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],)"
+                       R"( "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes":)"
+                       R"( {"POSITION": 0}, "indices": 1)" + std::string(packed ? R"(, "material": 0)" : "") +
+                       R"(}]}], "accessors": [{"bufferView": 0,)"
+                       R"( "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0],)"
+                       R"( "max": [1, 1, 0]}, {"bufferView": 1, "componentType": 5123, "count": 3,)"
+                       R"( "type": "SCALAR"}], "bufferViews": [{"buffer": 0, "byteLength": 36},)"
+                       R"( {"buffer": 0, "byteOffset": 36, "byteLength": 6})";
+    if (packed)
+        text += R"(, {"buffer": 0, "byteOffset": 44, "byteLength": )" + std::to_string(image.size()) +
+                R"(}], "images": [{"bufferView": 2, "mimeType": "image/png"}], "textures": [{"source": 0}],)"
+                R"( "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}}])";
+    else
+        text += "]";
+    text += R"(, "buffers": [{"byteLength": )" + std::to_string(buffer.size()) + "}]}";
+    text.resize((text.size() + 3) / 4 * 4, ' ');
+    auto word = [](uint32_t w) { return std::string(reinterpret_cast<const char*>(&w), 4); };
+    const uint32_t length = static_cast<uint32_t>(12 + 8 + text.size() + 8 + buffer.size());
+    return "glTF" + word(2) + word(length) + word(jsonClaims ? jsonClaims : uint32_t(text.size())) + "JSON" + text +
+           word(uint32_t(buffer.size())) + std::string("BIN\0", 4) + buffer;
 }
 
 std::string loadOutput(const std::string& path)
@@ -269,27 +306,8 @@ TEST_F(Assets, AFileIsReadOnlyAsTheKindItsNameSays)
     // The kind's own readers are still there: a glTF triangle reads, and the
     // same triangle as binary glTF, but not once its JSON chunk claims more
     // than the file holds (Assimp would ask for that much memory first).
-    const std::string json = R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],)"
-                             R"( "nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes":)"
-                             R"( {"POSITION": 0}, "indices": 1}]}], "accessors": [{"bufferView": 0,)"
-                             R"( "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0],)"
-                             R"( "max": [1, 1, 0]}, {"bufferView": 1, "componentType": 5123, "count": 3,)"
-                             R"( "type": "SCALAR"}], "bufferViews": [{"buffer": 0, "byteLength": 36},)"
-                             R"( {"buffer": 0, "byteOffset": 36, "byteLength": 6}], "buffers": [{"byteLength": 44}]})";
-    auto glb = [&](uint32_t jsonClaims) {
-        std::string padded = json;
-        padded.resize((padded.size() + 3) / 4 * 4, ' ');
-        const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-        const uint16_t indices[4] = {0, 1, 2, 0};
-        std::string bin(reinterpret_cast<const char*>(corners), 36);
-        bin.append(reinterpret_cast<const char*>(indices), 8);
-        auto word = [](uint32_t w) { return std::string(reinterpret_cast<const char*>(&w), 4); };
-        const uint32_t length = static_cast<uint32_t>(12 + 8 + padded.size() + 8 + bin.size());
-        return "glTF" + word(2) + word(length) + word(jsonClaims ? jsonClaims : uint32_t(padded.size()))
-            + "JSON" + padded + word(uint32_t(bin.size())) + std::string("BIN\0", 4) + bin;
-    };
-    writeText("assets/triangle.glb", glb(0));
-    writeText("assets/greedy.glb", glb(0xFFFFFDEB));
+    writeText("assets/triangle.glb", triangleGlb());
+    writeText("assets/greedy.glb", triangleGlb("", 0xFFFFFDEB));
     for (const char* name : {"triangle.glb", "greedy.glb"}) {
         ComponentMesh mesh;
         std::string problem;
@@ -312,6 +330,29 @@ TEST_F(Assets, AFileIsReadOnlyAsTheKindItsNameSays)
     std::string problem;
     ASSERT_TRUE(readAsset(ASSET_FOLDER, "triangle.gltf", mesh, problem)) << problem;
     EXPECT_EQ(mesh.triangleCount(), 1u);
+}
+
+// A .glb as Blender exports it by default, its image packed inside: drawn,
+// but without the image, and said so at the check and at a load.
+TEST_F(Assets, ImagesPackedInsideAGlbAreWarnedAbout)
+{
+    const unsigned char rgba[4 * 4] = {200, 10, 10, 255, 10, 200, 10, 255, 10, 10, 200, 255, 9, 9, 9, 255};
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(encodePng(rgba, 2, 2, png));
+    writeText("assets/packed.glb", triangleGlb(std::string(png.begin(), png.end())));
+    ComponentMesh mesh;
+    std::string problem;
+    ASSERT_TRUE(readAsset(ASSET_FOLDER, "packed.glb", mesh, problem)) << problem;
+    EXPECT_EQ(problem, PACKED_IMAGES);
+    EXPECT_EQ(mesh.triangleCount(), 1u);
+
+    writeText("g.grammar", "1: lot -> Model(packed.glb)\nend\n");
+    EXPECT_EQ(loadOutput("g.grammar"),
+              "g.grammar:1:17: warning: asset assets/packed.glb is drawn without the images packed inside it: export"
+              " it with its images as files and put them in textures/\n"
+              "  1: 1: lot -> Model(packed.glb)\n"
+              "                     ^\n");
+    EXPECT_NE(loadedAssetMesh(Symbol("packed.glb")), NO_MESH) << "drawn all the same";
 }
 
 // OBJ and MTL files are checked as Assimp's readers take their lines: a line
