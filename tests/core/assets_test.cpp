@@ -336,6 +336,7 @@ TEST_F(Assets, AFileIsReadOnlyAsTheKindItsNameSays)
 // but without the image, and said so at the check and at a load.
 TEST_F(Assets, ImagesPackedInsideAGlbAreWarnedAbout)
 {
+    AssetFolder folder;
     const unsigned char rgba[4 * 4] = {200, 10, 10, 255, 10, 200, 10, 255, 10, 10, 200, 255, 9, 9, 9, 255};
     std::vector<unsigned char> png;
     ASSERT_TRUE(encodePng(rgba, 2, 2, png));
