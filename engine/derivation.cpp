@@ -33,6 +33,9 @@ void Derivation::finish()
     if (faults.overfullSplits)
         out << "Subdiv's fixed parts were larger than the scope " << faults.overfullSplits
             << " times: they were scaled to fit and the relative parts left empty\n";
+    if (faults.roofAngles)
+        out << "Roof's angle was outside 0 to " << ROOF_ANGLE_MAX << " degrees " << faults.roofAngles
+            << " times: those roofs were made at the nearer bound\n";
 }
 
 Derivation::Derivation(const Grammar& grammar) : Derivation(grammar, defaultDerivationState()) {}

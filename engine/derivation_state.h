@@ -30,12 +30,14 @@ struct DerivationLimits {
 };
 
 // Faults that the operations ignored: Pop on an empty scope stack, Push onto
-// a full one; and one they mended: a Subdiv whose absolute parts were larger
-// than its scope, scaled to fit.
+// a full one; and those they mended: a Subdiv whose absolute parts were
+// larger than its scope, scaled to fit, and a Roof whose angle was outside 0
+// to ROOF_ANGLE_MAX degrees, made at the nearer bound.
 struct OperationFaults {
     int emptyPops = 0;
     int droppedPushes = 0;
     int overfullSplits = 0;
+    int roofAngles = 0;
 };
 
 struct DerivationState {

@@ -269,14 +269,17 @@ static void opComp(DerivationState&, const Action& action, const ActionNames& na
 // every side and lowered so that its slopes run on through the eaves; its
 // height follows from the angle: half the depth (the shorter side for a hip,
 // half the width for a pyramid, the whole depth for a shed) times its
-// tangent. The roof is finished, or named by its successor.
+// tangent, the angle taken into 0 to 89 degrees. The roof is finished, or
+// named by its successor.
 static void opRoof(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
 {
     const int type = roofTypeNamed(firstName(param(action, 0)));
     if (type < 0)
         return;
-    const float angle = evaluate(state, param(action, 1));
+    const float written = evaluate(state, param(action, 1)), angle = roofAngle(written);
+    if (angle != written)
+        ++state.faults.roofAngles;
     const float overhang = action.NumParams > 2 ? evaluate(state, param(action, 2)) : 0.0f;
     const float slope = std::tan(angle * 3.14159265358979f / 180.0f);
     const float width = comp.size[0] + 2 * overhang, depth = comp.size[2] + 2 * overhang;

@@ -162,6 +162,7 @@ public:
         learningSlots();
         parameters();
         facesTakenBefore();
+        roofAngles();
         unknownVariables();
         for (GrammarWarning& w : overfullSplitWarnings(grammar))
             warnings.push_back(std::move(w));
@@ -521,6 +522,21 @@ private:
                                  + " before it takes " + faceName(selector->faces[f]));
                 next += names;
             }
+        });
+    }
+
+    // A Roof whose angle, a number written, is outside what a roof takes.
+    void roofAngles()
+    {
+        forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
+            if (a.ID != OP_ROOF || a.NumParams < 2)
+                return;
+            const float written = constantValue(a.params[1]), made = roofAngle(written);
+            if (std::isnan(written) || made == written)
+                return;
+            warn(WarningKind::Parameters, a.params[1].at,
+                 "Roof's angle " + number(written) + " is outside 0 to " + number(ROOF_ANGLE_MAX)
+                     + " degrees: the roof is made at " + number(made) + (made == 0.0f ? ", flat" : ""));
         });
     }
 

@@ -83,6 +83,15 @@ constexpr int ROOF_TYPE_COUNT = 4;
 extern const char* const ROOF_TYPES[ROOF_TYPE_COUNT];  // "gable", "hip", "shed", "pyramid"
 int roofTypeNamed(const char* name);  // its index, or -1
 
+// A roof's angle is taken into 0 to ROOF_ANGLE_MAX degrees: at 90 a roof
+// would stand endlessly high, and beyond it upside down. An angle outside is
+// made at the nearer bound, one that is no number at 0.
+constexpr float ROOF_ANGLE_MAX = 89.0f;
+inline float roofAngle(float degrees)
+{
+    return degrees > 0.0f ? (degrees < ROOF_ANGLE_MAX ? degrees : ROOF_ANGLE_MAX) : 0.0f;
+}
+
 enum OperandKind {
     RelativeNumber = 0,  // number written with a trailing "^"
     Number = 1,          // plain number

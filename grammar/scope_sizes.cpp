@@ -367,3 +367,9 @@ std::vector<GrammarWarning> overfullSplitWarnings(const Grammar& grammar)
 {
     return SizeFollower(grammar).run();
 }
+
+float constantValue(const Expression& e)
+{
+    const Scope nothingKnown = {{UNKNOWN, UNKNOWN, UNKNOWN}, {UNKNOWN, UNKNOWN, UNKNOWN}};
+    return valueOf(e, nothingKnown);
+}

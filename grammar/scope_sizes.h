@@ -14,3 +14,7 @@
 // extent of a shape of known size that reaches it: the engine scales those
 // parts down to fit and leaves the relative parts empty.
 std::vector<GrammarWarning> overfullSplitWarnings(const Grammar& grammar);
+
+// The value the engine gives an expression that depends on nothing but the
+// numbers written in it (2, -5, 90 + 5); NaN when it depends on anything else.
+float constantValue(const Expression& e);

@@ -226,6 +226,37 @@ TEST_F(BuildingWords, RoofHeightsAndSlopesFollowTheAngle)
     }
 }
 
+// An angle outside 0 to 89 degrees is made at the nearer bound, one that is
+// no number at 0, and the derivation says once how many roofs it mended.
+TEST_F(BuildingWords, RoofAnglesOutsideZeroTo89AreMadeAtTheNearerBound)
+{
+    const float steepest = 5 * std::tan(89 * 3.14159265358979f / 180);
+    const struct {
+        std::vector<std::string> angles;  // of the roofs made, one after another
+        float height;                     // of the last roof
+        int mended;
+    } cases[] = {
+        {{"95"}, steepest, 1},  {{"90"}, steepest, 1}, {{"89"}, steepest, 0},       {{"Scope.sx * 10"}, steepest, 1},
+        {{"-10"}, 0, 1},        {{"0"}, 0, 0},         {{"sqrt(-1)"}, 0, 1},         {{"45"}, 5, 0},
+        {{"90", "95", "30"}, 5 * 0.57735027f, 2},
+    };
+    for (const auto& c : cases) {
+        std::string roofs;
+        for (const std::string& angle : c.angles)
+            roofs += "Roof(gable, " + angle + ") ";
+        Parsed p("1: lot -> Size(15, 6, 10) " + roofs + "end");
+        testing::internal::CaptureStdout();
+        const std::vector<BuildingComponent> made = derive(p.grammar, makeLot(0, 0, 0));
+        const std::string notes = testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(made.empty()) << roofs;
+        EXPECT_NEAR(made[0].size[1], c.height, c.height * 1e-4f) << roofs;
+        EXPECT_EQ(notes, c.mended ? "Roof's angle was outside 0 to 89 degrees " + std::to_string(c.mended)
+                                        + " times: those roofs were made at the nearer bound\n"
+                                  : "")
+            << roofs;
+    }
+}
+
 TEST_F(BuildingWords, RoofSuccessorGetsTheRoofsScope)
 {
     std::vector<BuildingComponent> made = grow(

@@ -238,6 +238,23 @@ TEST_F(Check, CompSelectorsThatGetNoFace)
             << c.comp;
 }
 
+TEST_F(Check, RoofAnglesOutsideWhatARoofTakes)
+{
+    const struct {
+        const char* roof;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"Roof(gable, 95)", {"Roof's angle 95 is outside 0 to 89 degrees: the roof is made at 89"}},
+        {"Roof(shed, 80 + 10) { r }", {"Roof's angle 90 is outside 0 to 89 degrees: the roof is made at 89"}},
+        {"Roof(hip, -10, 1)", {"Roof's angle -10 is outside 0 to 89 degrees: the roof is made at 0, flat"}},
+        // In range, or known only as the derivation runs.
+        {"Roof(gable, 89) Roof(hip, 0) Roof(shed, Scope.sx * 10) Roof(pyramid, rand(80, 100))", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messages(std::string("1: lot -> ") + c.roof + " end", {WarningKind::Parameters}), c.messages)
+            << c.roof;
+}
+
 TEST_F(Check, TextureNamesThatAreNoNames)
 {
     const struct {
