@@ -7,19 +7,20 @@
 #include <cerrno>
 #include <cstring>
 
-InputFile readInputFile(const std::string& path, std::size_t limit)
+namespace {
+
+// Opens path for reading when it is a regular file: the descriptor, or -1
+// with file.problem set. Non-blocking, so that opening a pipe with no writer
+// cannot hang; the flag changes nothing for a regular file.
+int openRegular(const std::string& path, InputFile& file, struct stat& status)
 {
-    InputFile file;
-    // Non-blocking, so that opening a pipe with no writer cannot hang; the
-    // flag changes nothing for a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         file.problem = errno == ENOENT || errno == ENOTDIR ? InputProblem::Missing
                                                             : InputProblem::Unopenable;
         file.errorText = std::strerror(errno);
-        return file;
+        return -1;
     }
-    struct stat status;
     if (fstat(fd, &status) != 0) {
         file.problem = InputProblem::Unreadable;
         file.errorText = std::strerror(errno);
@@ -27,7 +28,33 @@ InputFile readInputFile(const std::string& path, std::size_t limit)
         file.problem = InputProblem::Folder;
     } else if (!S_ISREG(status.st_mode)) {
         file.problem = InputProblem::NotRegular;
-    } else if (static_cast<unsigned long long>(status.st_size) > limit) {
+    }
+    if (file.problem == InputProblem::None)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+}  // namespace
+
+InputFile checkInputFile(const std::string& path)
+{
+    InputFile file;
+    struct stat status;
+    const int fd = openRegular(path, file, status);
+    if (fd >= 0)
+        ::close(fd);
+    return file;
+}
+
+InputFile readInputFile(const std::string& path, std::size_t limit)
+{
+    InputFile file;
+    struct stat status;
+    const int fd = openRegular(path, file, status);
+    if (fd < 0)
+        return file;
+    if (static_cast<unsigned long long>(status.st_size) > limit) {
         file.problem = InputProblem::TooLarge;
     } else {
         // The file may grow while it is read: never read past the limit.

@@ -27,5 +27,9 @@ struct InputFile {
 
 InputFile readInputFile(const std::string& path, std::size_t limit = MAX_INPUT_BYTES);
 
+// The checks of readInputFile but the size's, without reading: for files
+// read a piece at a time (footprints/), whose size has no limit.
+InputFile checkInputFile(const std::string& path);
+
 // What is wrong, to follow "Cannot read <path>: ", e.g. "it is a folder".
 std::string describeProblem(const InputFile& file, std::size_t limit = MAX_INPUT_BYTES);

@@ -9,6 +9,14 @@ find_package(BISON 3.0 REQUIRED)
 find_library(ASSIMP_LIBRARY assimp REQUIRED)
 # Images (textures, the images inside assets) are decoded through FreeImage.
 find_library(FREEIMAGE_LIBRARY freeimage REQUIRED)
+# Footprint files: GeoJSON through nlohmann_json's SAX parser, OpenStreetMap
+# through libosmium (headers; its XML through expat, its PBF through zlib),
+# longitude and latitude to metres through PROJ.
+find_package(nlohmann_json REQUIRED)
+find_package(Threads REQUIRED)
+find_package(EXPAT REQUIRED)
+find_package(ZLIB REQUIRED)
+find_library(PROJ_LIBRARY proj REQUIRED)
 
 get_filename_component(MARROWICK_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 FLEX_TARGET(GrammarScanner ${MARROWICK_ROOT}/grammar/scanner.l ${CMAKE_CURRENT_BINARY_DIR}/scanner.cpp)
@@ -17,7 +25,7 @@ BISON_TARGET(GrammarParser ${MARROWICK_ROOT}/grammar/parser.y ${CMAKE_CURRENT_BI
 ADD_FLEX_BISON_DEPENDENCY(GrammarScanner GrammarParser)
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-     ${MARROWICK_ROOT}/base/*.cpp ${MARROWICK_ROOT}/grammar/*.cpp ${MARROWICK_ROOT}/engine/*.cpp
+     ${MARROWICK_ROOT}/base/*.cpp ${MARROWICK_ROOT}/footprints/*.cpp ${MARROWICK_ROOT}/grammar/*.cpp ${MARROWICK_ROOT}/engine/*.cpp
      ${MARROWICK_ROOT}/rules/*.cpp ${MARROWICK_ROOT}/session/*.cpp ${MARROWICK_ROOT}/gpu/shader_generator.cpp)
 # The session's files that need a GL context go into the GL library.
 set(SESSION_GL_SOURCES ${MARROWICK_ROOT}/session/picture.cpp ${MARROWICK_ROOT}/session/gpu_commands.cpp)
@@ -28,5 +36,6 @@ list(APPEND CORE_SOURCES ${FLEX_GrammarScanner_OUTPUTS} ${BISON_GrammarParser_OU
 function(marrowick_core_library name)
   add_library(${name} STATIC ${CORE_SOURCES})
   target_include_directories(${name} PUBLIC ${MARROWICK_ROOT} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(${name} PUBLIC ${ASSIMP_LIBRARY} ${FREEIMAGE_LIBRARY})
+  target_link_libraries(${name} PUBLIC ${ASSIMP_LIBRARY} ${FREEIMAGE_LIBRARY} ${PROJ_LIBRARY} EXPAT::EXPAT
+                        ZLIB::ZLIB Threads::Threads PRIVATE nlohmann_json::nlohmann_json)
 endfunction()

@@ -8,18 +8,19 @@ ROOT=${2:-.}
 cd "$ROOT" || exit 1
 
 # The folders each folder may include besides its own, from the bottom.
-FOLDERS=(base gl grammar rules engine export render gpu session app)
+FOLDERS=(base footprints gl grammar rules engine export render gpu session app)
 declare -A MAY_INCLUDE=(
     [base]=""
+    [footprints]="base"
     [gl]="base"
     [grammar]="base"
     [rules]="base grammar"
-    [engine]="base grammar rules"
-    [export]="base grammar rules engine"
-    [render]="base gl grammar rules engine export"
-    [gpu]="base gl grammar rules engine export"
-    [session]="base gl grammar rules engine export render gpu"
-    [app]="base gl grammar rules engine export render gpu session"
+    [engine]="base footprints grammar rules"
+    [export]="base footprints grammar rules engine"
+    [render]="base footprints gl grammar rules engine export"
+    [gpu]="base footprints gl grammar rules engine export"
+    [session]="base footprints gl grammar rules engine export render gpu"
+    [app]="base footprints gl grammar rules engine export render gpu session"
 )
 
 faults=0
