@@ -4,6 +4,7 @@
 #include "engine/image_file.h"
 #include "engine/lot_carry.h"
 #include "engine/rule_statistics.h"
+#include "grammar/site_places.h"
 #include "session/grammar_file.h"
 #include "session/grammar_watch.h"
 #include "render/texture_cache.h"
@@ -44,6 +45,8 @@ CheckNote lotsNote(const Grammar& grammar)
 
 int runCheck(const CheckCommandOptions& options)
 {
+    if (options.sites)
+        return printGrammarSites(options.grammar);
     CheckOptions check = programCheckOptions();
     check.lotsNote = lotsNote;
     return checkGrammarFile(options.grammar, check);

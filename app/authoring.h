@@ -20,6 +20,7 @@ void showRuleStatistics();
 // renderer's image decoder; assets read as Model reads them.
 CheckOptions programCheckOptions();
 
-// `marrowick check GRAMMAR`. Returns the exit status: 0 no warnings, 1
-// warnings, 2 the grammar does not load.
+// `marrowick check GRAMMAR`, or with --sites the grammar's attribute sites.
+// Returns the exit status: 0 no warnings (or the sites listed), 1 warnings,
+// 2 the grammar does not load.
 int runCheck(const CheckCommandOptions& options);

@@ -19,7 +19,7 @@ const char WINDOW_USAGE[] =
     "Usage: marrowick [--seed N] [--watch] [GRAMMAR] [--gallery WxH] [--weka JAR] [--threads N]\n"
     "                 [toolkit options]\n"
     "       marrowick generate [options] GRAMMAR   (see marrowick generate --help)\n"
-    "       marrowick check GRAMMAR                (see marrowick check --help)\n"
+    "       marrowick check [--sites] GRAMMAR      (see marrowick check --help)\n"
     "       marrowick learn [-o RULES] out.arff    (see marrowick learn --help)\n"
     "Grows 3-D buildings from a shape grammar and shows them in a window.\n"
     "\n"
@@ -439,8 +439,12 @@ CommandLine parseCheck(std::vector<std::string> args)
                  "Textures are looked for in textures/ under the working folder.",
                  "marrowick check");
     app.set_help_flag("--help", "print this help and exit");
+    app.add_flag("--sites", options.sites,
+                 "instead, list the grammar's random choices, one line per attribute of the\n"
+                 "rule learner: \"att0: FILE:LINE:COLUMN rand(8, 22)\"");
     app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
-    app.footer("Exit status: 0 no warnings; 1 warnings; 2 the grammar does not load, or bad usage.");
+    app.footer("Exit status: 0 no warnings (with --sites: listed); 1 warnings; 2 the grammar does not\n"
+               "load, or bad usage.");
 
     CommandLine exit;
     if (!parseArguments(app, std::move(args), exit))

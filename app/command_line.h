@@ -74,6 +74,7 @@ struct LearnCommandOptions {
 
 struct CheckCommandOptions {
     std::string grammar;
+    bool sites = false;  // --sites: list the attribute sites instead of checking
 };
 
 enum class Command {

@@ -16,6 +16,7 @@
 #include "session/grammar_file.h"
 #include "session/picture.h"
 #include "rules/decision_rules.h"
+#include "rules/learning_file.h"
 #include "rules/rule_conversion.h"
 #include "rules/rule_learner.h"
 
@@ -189,7 +190,18 @@ int runGenerate(const GenerateOptions& options)
     return status;
 }
 
+// The places of the attributes the rules name, as the learning file's header
+// gives them.
+static void printPlaces(const std::vector<DecisionRule>& rules, const std::string& data)
+{
+    const LearningHeader header = readLearningHeader(data);
+    for (int site : attributesNamed(rules))
+        std::printf("%s\n", attributeLine(site, header.places, "no place given in " + data).c_str());
+}
+
 // The listing goes whole to its file, or not at all: written beside it first.
+// The places of the attributes it names follow it, or the line that says
+// where it went.
 int runLearn(const LearnCommandOptions& options)
 {
     LearnerRun run;
@@ -200,13 +212,16 @@ int runLearn(const LearnCommandOptions& options)
     run.wait();
     if (!run.result(listing, problem))
         return cannotWrite(problem);
-    std::vector<DecisionRule> rules;
     std::istringstream in(listing);
     std::string ruleText;
     if (convertListing(in, ruleText) != ConversionResult::Converted)
         return cannotWrite("the rule learner printed no rules: " + listing.substr(0, listing.find('\n')));
+    std::vector<DecisionRule> rules;
+    std::istringstream ruleIn(ruleText);
+    readDecisionRules(ruleIn, rules);
     if (options.output.empty()) {
         std::fputs(listing.c_str(), stdout);
+        printPlaces(rules, options.data);
         return 0;
     }
     StagedFiles files;
@@ -216,9 +231,8 @@ int runLearn(const LearnCommandOptions& options)
     writeBytes(file, listing.data(), listing.size());
     if (!files.commit(problem))
         return cannotWrite(problem);
-    std::istringstream ruleIn(ruleText);
-    readDecisionRules(ruleIn, rules);
     std::printf("Learned %zu %s from %ld rows (%ld buildings) into %s\n", rules.size(),
                 rules.size() == 1 ? "rule" : "rules", data.rows(), data.buildings, options.output.c_str());
+    printPlaces(rules, options.data);
     return 0;
 }

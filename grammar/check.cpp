@@ -11,6 +11,7 @@
 #include "grammar/parser.h"
 #include "grammar/scanner.h"
 #include "grammar/scope_sizes.h"
+#include "grammar/site_places.h"
 #include "grammar/walk.h"
 
 #include <sys/stat.h>
@@ -349,41 +350,20 @@ private:
 
     void learningSlots()
     {
-        // Every numbered random choice: rand calls anywhere, and random rules.
-        std::vector<std::pair<int, SourcePos>> sites;
-        auto noteRand = [&](const OperationCall& call) {
-            if (call.ID == OP_RAND)
-                sites.emplace_back(call.attributeIndex, call.at);
-        };
-        for (int r = 0; r < ruleCountOf(grammar); ++r) {
-            const GrammarRule& rule = grammar.rules[r];
-            forEachCallIn(rule.requirement, noteRand);
-            const ActionListSet& set = *rule.actionLists;
-            for (int l = 0; l < set.listCount; ++l)
-                for (int a = 0; a < set.lists[l].actionCount; ++a) {
-                    const Action& action = set.lists[l].actions[a];
-                    noteRand(action);
-                    for (int p = 0; p < action.NumParams; ++p)
-                        forEachCallIn(action.params[p], noteRand);
-                }
-            if (set.lists[0].probability != 0.0f)
-                sites.emplace_back(set.attributeIndex, rule.at);
-        }
-        std::sort(sites.begin(), sites.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::vector<AttributeSite> sites = attributeSites(grammar, {});
         const auto beyond = std::find_if(sites.begin(), sites.end(),
-                                         [](const auto& site) { return site.first >= ATTRIBUTE_SLOTS; });
+                                         [](const AttributeSite& site) { return site.index >= ATTRIBUTE_SLOTS; });
         if (beyond == sites.end())
             return;
         const long more = sites.end() - beyond - 1;
         std::string message = "shapes have " + std::to_string(ATTRIBUTE_SLOTS)
-            + " learning slots, but this random choice takes slot " + std::to_string(beyond->first)
+            + " learning slots, but this random choice takes slot " + std::to_string(beyond->index)
             + (more > 0 ? " (and " + std::to_string(more) + " more after it)" : "") + ": learning will not see "
             + (more > 0 ? "them" : "it");
         if (sites.size() <= static_cast<size_t>(ATTRIBUTE_SLOTS))
             message += "; the grammar has only " + std::to_string(sites.size())
                 + ", but earlier loads took the first slots: restart the program to number from 0";
-        warn(WarningKind::LearningSlots, beyond->second, message);
+        warn(WarningKind::LearningSlots, beyond->at, message);
     }
 
     void parameters()
@@ -618,27 +598,19 @@ void printWarnings(const std::string& file, const std::vector<GrammarWarning>& w
 
 int checkGrammarFile(const std::string& path, const CheckOptions& options)
 {
-    auto grammar = std::make_unique<Grammar>();
-    std::vector<std::string> lines;
-    std::vector<StrayCharacter> strays;
-    // Not the scanner's notes: the strays come with their place instead.
-    scannerNotes = false;
-    const bool read = readGrammarFile(path, *grammar, lines, strays);
-    scannerNotes = true;
-    if (!read)
+    const UninstalledGrammar file(path);
+    if (!file.read)
         return 2;
-    const std::vector<GrammarWarning> warnings = checkGrammar(*grammar, options, strays);
-    printWarnings(path, warnings, lines);
+    const std::vector<GrammarWarning> warnings = checkGrammar(*file.grammar, options, file.strays);
+    printWarnings(path, warnings, file.lines);
     if (options.lotsNote) {
-        const CheckNote note = options.lotsNote(*grammar);
+        const CheckNote note = options.lotsNote(*file.grammar);
         if (note.at.line > 0)
-            printLocated(path, note.at, "note: " + note.message, lines);
+            printLocated(path, note.at, "note: " + note.message, file.lines);
         else
             std::printf("%s: %s\n", path.c_str(), note.message.c_str());
     }
     std::printf("%s: %s\n", path.c_str(),
                 warnings.empty() ? "no warnings" : plural(static_cast<long>(warnings.size()), "warning", "warnings").c_str());
-    for (int i = 0; i < grammar->ruleCount; ++i)
-        releaseRule(grammar->rules[i]);
     return warnings.empty() ? 0 : 1;
 }

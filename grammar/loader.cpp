@@ -47,6 +47,19 @@ bool readGrammarFile(const std::string& path, Grammar& result, std::vector<std::
     return true;
 }
 
+UninstalledGrammar::UninstalledGrammar(const std::string& path) : grammar(std::make_unique<Grammar>())
+{
+    scannerNotes = false;
+    read = readGrammarFile(path, *grammar, lines, strays);
+    scannerNotes = true;
+}
+
+UninstalledGrammar::~UninstalledGrammar()
+{
+    for (int i = 0; i < grammar->ruleCount; ++i)
+        releaseRule(grammar->rules[i]);
+}
+
 void clearGrammar()
 {
     for (int i = 0; i < loadedGrammar.ruleCount; ++i)

@@ -6,6 +6,7 @@
 #include "grammar/model.h"
 #include "grammar/scanner.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,22 @@ bool parseGrammarText(const std::string& path, const std::string& text, Grammar&
 // lines and `strays` the characters the scanner skipped.
 bool readGrammarFile(const std::string& path, Grammar& result, std::vector<std::string>& lines,
                      std::vector<StrayCharacter>& strays);
+
+// A grammar file read into a grammar of its own, as the tools that do not
+// install it read it (`check`): without the scanner's notes, since the
+// stray characters come with their places instead. The grammar is released
+// when the object goes.
+struct UninstalledGrammar {
+    explicit UninstalledGrammar(const std::string& path);
+    ~UninstalledGrammar();
+    UninstalledGrammar(const UninstalledGrammar&) = delete;
+    UninstalledGrammar& operator=(const UninstalledGrammar&) = delete;
+
+    std::unique_ptr<Grammar> grammar;
+    std::vector<std::string> lines;      // valid when read
+    std::vector<StrayCharacter> strays;  // valid when read
+    bool read = false;                   // false after what a failed load prints
+};
 
 // Release everything the loaded grammar owns and leave it empty.
 void clearGrammar();

@@ -270,14 +270,20 @@ int takeSearchLimitHits()
     return hits;
 }
 
-std::string decisionRulesSummary(const std::vector<DecisionRule>& rules)
+std::set<int> attributesNamed(const std::vector<DecisionRule>& rules)
 {
-    if (rules.empty())
-        return "Decision rules on: no rules loaded, every draw is kept";
     std::set<int> sites;
     for (const DecisionRule& rule : rules)
         for (const DecisionSet& set : rule.sets)
             sites.insert(set.att);
+    return sites;
+}
+
+std::string decisionRulesSummary(const std::vector<DecisionRule>& rules)
+{
+    if (rules.empty())
+        return "Decision rules on: no rules loaded, every draw is kept";
+    const std::set<int> sites = attributesNamed(rules);
     std::string line = "Decision rules on: " + std::to_string(rules.size())
                      + (rules.size() == 1 ? " rule" : " rules") + " in force, about ";
     if (sites.empty())
@@ -321,4 +327,14 @@ std::vector<std::string> rulesInWords(const std::vector<DecisionRule>& rules)
         lines.push_back(line.str());
     }
     return lines;
+}
+
+void printRules(const char* verb, const std::vector<DecisionRule>& rules, const SitePlaces& places,
+                const std::string& unknown)
+{
+    std::cout << verb << ' ' << rules.size() << (rules.size() == 1 ? " rule:" : " rules:") << "\n";
+    for (const std::string& line : rulesInWords(rules))
+        std::cout << "  " << line << "\n";
+    for (int site : attributesNamed(rules))
+        std::cout << attributeLine(site, places, unknown) << "\n";
 }

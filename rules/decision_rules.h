@@ -8,8 +8,10 @@
 #pragma once
 
 #include "grammar/attribute_sites.h"
+#include "grammar/site_places.h"
 
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,3 +77,12 @@ void toggleDecisionRules(bool& enabled);
 // "good when att1 is at most 10.6 and att0 is at most 14.9", the default
 // rule as "otherwise bad".
 std::vector<std::string> rulesInWords(const std::vector<DecisionRule>& rules);
+
+// The attribute indices the rules' conditions read, in increasing order.
+std::set<int> attributesNamed(const std::vector<DecisionRule>& rules);
+
+// "<verb> 2 rules:", the rules in words, each indented by two blanks, then
+// the place of every attribute they name, "att0: town.grammar:3:14
+// rand(8, 22)", or "att0: " and `unknown` where places has none.
+void printRules(const char* verb, const std::vector<DecisionRule>& rules, const SitePlaces& places,
+                const std::string& unknown);

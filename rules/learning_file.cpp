@@ -7,17 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-std::string learningHeader(int attributes)
-{
-    std::ostringstream out;
-    out << "@relation buildings\n";
-    for (int i = 0; i < attributes; ++i)
-        out << "@attribute att" << i << " real\n";
-    out << "@attribute class {+,-}\n";
-    out << "@data\n";
-    return out.str();
-}
-
 namespace {
 
 // A header keyword such as "@data", in any case, as the learner reads it.
@@ -31,7 +20,34 @@ bool isKeyword(const std::string& word, const char* keyword)
     return true;
 }
 
+const char PLACE_COMMENT[] = "% ";
+
+// "att0: town.grammar:3:14 rand(8, 22)" into places; anything else is left.
+void readPlace(const std::string& text, SitePlaces& places)
+{
+    const size_t end = text.find(": ");
+    // attI with I of at most nine digits, which an int holds.
+    if (text.compare(0, 3, "att") != 0 || end == std::string::npos || end == 3 || end > 12 ||
+        text.find_first_not_of("0123456789", 3) != end)
+        return;
+    places[std::stoi(text.substr(3, end - 3))] = text.substr(end + 2);
+}
+
 }  // namespace
+
+std::string learningHeader(int attributes, const SitePlaces& places)
+{
+    std::ostringstream out;
+    out << "@relation buildings\n";
+    for (int i = 0; i < attributes; ++i)
+        out << "@attribute att" << i << " real\n";
+    out << "@attribute class {+,-}\n";
+    for (const auto& place : places)
+        if (place.first < attributes)
+            out << PLACE_COMMENT << attributeLine(place.first, places, "") << "\n";
+    out << "@data\n";
+    return out.str();
+}
 
 LearningHeader readLearningHeader(const std::string& path)
 {
@@ -51,6 +67,8 @@ LearningHeader readLearningHeader(const std::string& path)
         bytes += static_cast<long>(line.size()) + 1;
         std::istringstream words(line);
         std::string keyword;
+        if (line.compare(0, sizeof PLACE_COMMENT - 1, PLACE_COMMENT) == 0)
+            readPlace(line.substr(sizeof PLACE_COMMENT - 1), header.places);
         if (!(words >> keyword) || keyword[0] == '%')
             continue;
         if (!relation) {

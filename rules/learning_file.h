@@ -7,10 +7,15 @@
 // header declares attributes, or the learner cannot read the file.
 #pragma once
 
+#include "grammar/site_places.h"
+
 #include <string>
 
 // The header for a file whose rows have `attributes` values before the class.
-std::string learningHeader(int attributes);
+// Before "@data" a comment gives the place of each attribute that `places`
+// knows, "% att0: town.grammar:3:14 rand(8, 22)", so that what the learner
+// names can be found in the grammar without it.
+std::string learningHeader(int attributes, const SitePlaces& places);
 
 enum class HeaderKind {
     None,     // the file is missing or empty: it gets the header first
@@ -21,6 +26,7 @@ enum class HeaderKind {
 struct LearningHeader {
     HeaderKind kind = HeaderKind::None;
     int attributes = 0;  // the attI declared; valid for Learning
+    SitePlaces places;   // the places its comments give; valid for Learning
 };
 
 // Reads the header at the top of path (at most MAX_HEADER_BYTES of it). A

@@ -133,8 +133,10 @@ void loadRules(const std::string& path)
     }
     if (result != ConversionResult::Converted)
         problem = conversionProblem(result, path);
-    if (problem.empty() && installRuleText(ruleText, path, problem))
+    if (problem.empty() && installRuleText(ruleText, path, problem)) {
+        printRules("Loaded", decisionRules, numberedSitePlaces, UNNUMBERED_SITE);
         return;
+    }
     std::cout << problem << "\n";
 }
 

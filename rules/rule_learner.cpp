@@ -356,11 +356,7 @@ bool endLearning(const LearnerRun& run, bool& rulesEnabled)
         std::cout << problem << "\n";
         return false;
     }
-    const std::vector<std::string> words = rulesInWords(decisionRules);
-    std::cout << "Learned " << decisionRules.size() << (decisionRules.size() == 1 ? " rule:" : " rules:")
-              << "\n";
-    for (const std::string& line : words)
-        std::cout << "  " << line << "\n";
+    printRules("Learned", decisionRules, numberedSitePlaces, UNNUMBERED_SITE);
     if (rulesEnabled)
         std::cout << decisionRulesSummary(decisionRules) << "\n";
     else

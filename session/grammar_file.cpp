@@ -2,6 +2,7 @@
 
 #include "engine/asset_library.h"
 #include "grammar/diagnostics.h"
+#include "grammar/site_places.h"
 
 std::string grammarFileName;
 const CheckOptions* checkAfterLoad = nullptr;
@@ -18,6 +19,9 @@ bool loadGrammar(const std::string& path, bool verbose)
     scannerNotes = true;
     if (!loaded)
         return false;
+    const std::vector<std::string> lines = sourceLines(input.text);
+    for (const AttributeSite& site : attributeSites(loadedGrammar, lines))
+        numberedSitePlaces[site.index] = sitePlace(path, site);
     // Read once here; derivations only look the assets up.
     const std::vector<AssetProblem> problems = loadAssets(loadedGrammar);
     const bool checked = verbose && checkAfterLoad;
@@ -25,13 +29,13 @@ bool loadGrammar(const std::string& path, bool verbose)
         printGrammar(loadedGrammar);
     if (checked)
         printWarnings(path, checkGrammar(loadedGrammar, *checkAfterLoad, scannedStrays()),
-                      sourceLines(input.text));
+                      lines);
     else if (!problems.empty()) {
         // The check would have said it; a quiet load still does, once.
         std::vector<GrammarWarning> warnings;
         for (const AssetProblem& p : problems)
             warnings.push_back(assetWarning(p.name, ASSET_FOLDER, p.problem, p.at));
-        printWarnings(path, warnings, sourceLines(input.text));
+        printWarnings(path, warnings, lines);
     }
     return true;
 }

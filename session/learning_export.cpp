@@ -17,7 +17,7 @@
 void startLearningFile(const std::string& path)
 {
     std::ofstream out(path, std::ios::trunc);
-    if (!out || !(out << learningHeader(attributeCount)) || !out.flush()) {
+    if (!out || !(out << learningHeader(attributeCount, numberedSitePlaces)) || !out.flush()) {
         std::cout << "Cannot create " << path << "\n";
         return;
     }
@@ -59,7 +59,7 @@ LabelWriter::LabelWriter(const std::string& path) : path(path), fd(-1), written(
     written = fd >= 0;
     struct stat info;
     if (written && ::fstat(fd, &info) == 0 && info.st_size == 0)
-        written = writeWhole(fd, learningHeader(attributeCount));
+        written = writeWhole(fd, learningHeader(attributeCount, numberedSitePlaces));
 }
 
 LabelWriter::~LabelWriter()

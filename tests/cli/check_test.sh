@@ -59,7 +59,18 @@ run check "$WORK/missing.grammar"
 run check
 [ "$STATUS" = 2 ] && grep -qF "GRAMMAR is required" "$WORK/err" || fail "check without a grammar: $STATUS $(cat "$WORK/err")"
 run check --help
-[ "$STATUS" = 0 ] && grep -qF "Exit status: 0 no warnings; 1 warnings; 2" "$WORK/out" || fail "check --help: $(cat "$WORK/out")"
+[ "$STATUS" = 0 ] && grep -qF "Exit status: 0 no warnings (with --sites: listed); 1 warnings; 2" "$WORK/out" ||
+    fail "check --help: $(cat "$WORK/out")"
+
+# --sites: where each attribute the learner names is drawn, and nothing else.
+run check --sites grammars/example.grammar
+[ "$STATUS" = 0 ] && [ "$(cat "$WORK/out")" = "att0: grammars/example.grammar:1:20 rand(8, 16)
+att1: grammars/example.grammar:3:4 choice of facade (0.7, 0.3)" ] || fail "check --sites: $STATUS $(cat "$WORK/out")"
+run check --sites grammars/tower.grammar
+[ "$STATUS" = 0 ] && [ "$(cat "$WORK/out")" = "grammars/tower.grammar: no random choices" ] ||
+    fail "check --sites without sites: $STATUS $(cat "$WORK/out")"
+run check --sites "$WORK/broken.grammar"
+[ "$STATUS" = 2 ] && grep -qxF "Error in parsing" "$WORK/out" || fail "check --sites of a broken grammar: $STATUS $(cat "$WORK/out")"
 
 # generate --stats: the rules of the grammar, and as many finished components
 # as the generation made.

@@ -24,7 +24,8 @@ refused() {
 run generate --seed 3 --grid 10 -o "$WORK/labels.obj" "$GRAMMAR"
 [ "$STATUS" = 0 ] || fail "generate exits with $STATUS: $(cat "$WORK/err")"
 {
-    printf '@relation buildings\n@attribute att0 real\n@attribute att1 real\n@attribute class {+,-}\n@data\n'
+    printf '@relation buildings\n@attribute att0 real\n@attribute att1 real\n@attribute class {+,-}\n'
+    printf '%% att0: %s:1:16 rand(6, 30)\n%% att1: %s:1:29 rand(3, 30)\n@data\n' "$GRAMMAR" "$GRAMMAR"
     lot_sizes "$WORK/labels.obj" |
         awk '{ c = ($3 <= 15 && $4 <= 15) ? "+" : "-"; print "% building"; for (f = 0; f < 4; f++) print $3 "," $4 "," c }'
 } >"$WORK/out.arff"
@@ -33,13 +34,22 @@ run learn "$WORK/out.arff"
 [ "$STATUS" = 0 ] || fail "learn exits with $STATUS: $(cat "$WORK/err")"
 [ "$(head -n 1 "$WORK/out")" = "JRIP rules:" ] || fail "learn's listing starts: $(head -n 3 "$WORK/out")"
 grep -q '(att0 <= ' "$WORK/out" && grep -q '(att1 <= ' "$WORK/out" || fail "no rule about both sizes: $(cat "$WORK/out")"
+# After the listing, where the attributes it names are drawn: as the file's header says.
+places="att0: $GRAMMAR:1:16 rand(6, 30)
+att1: $GRAMMAR:1:29 rand(3, 30)"
+[ "$(tail -n 2 "$WORK/out")" = "$places" ] || fail "learn's listing ends: $(tail -n 3 "$WORK/out")"
 cp "$WORK/out" "$WORK/printed.txt"
 run learn -o "$WORK/rules.txt" "$WORK/out.arff"
 [ "$STATUS" = 0 ] || fail "learn -o exits with $STATUS: $(cat "$WORK/err")"
 grep -qxE "Learned [0-9]+ rules from 400 rows \(100 buildings\) into $WORK/rules.txt" "$WORK/out" ||
     fail "learn -o says: $(cat "$WORK/out")"
+[ "$(tail -n 2 "$WORK/out")" = "$places" ] || fail "learn -o says: $(cat "$WORK/out")"
+sed '/^% att/d' "$WORK/out.arff" >"$WORK/unplaced.arff"
+run learn -o "$WORK/rules.txt" "$WORK/unplaced.arff"
+[ "$(tail -n 2 "$WORK/out")" = "att0: no place given in $WORK/unplaced.arff
+att1: no place given in $WORK/unplaced.arff" ] || fail "learn from a file without places says: $(cat "$WORK/out")"
 # The same but for the learner's times.
-[ "$(grep -v '^Time taken' "$WORK/rules.txt")" = "$(grep -v '^Time taken' "$WORK/printed.txt")" ] ||
+[ "$(grep -v '^Time taken' "$WORK/rules.txt")" = "$(grep -v -e '^Time taken' -e '^att' "$WORK/printed.txt")" ] ||
     fail "learn -o writes another listing than learn prints"
 
 # The rules steer every lot of a grid, and a shard is still part of the whole.

@@ -309,9 +309,18 @@ TEST_F(DecisionRulesTest, ConversionCasesAndFaults)
 TEST_F(DecisionRulesTest, LoadRulesReplacesTheRulesOrKeepsThePreviousOnes)
 {
     WorkingFolder scratch;
+    numberedSitePlaces = {{0, "town.grammar:1:20 rand(8, 16)"}, {2, "town.grammar:3:4 choice of facade (0.7, 0.3)"}};
     ::testing::internal::CaptureStdout();
     loadRules(LISTING);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Opening " + LISTING + "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Opening " + LISTING + "\n"
+              "Loaded 3 rules:\n"
+              "  good when att2 is at most 14.9753 and att0 is at least 0.300604\n"
+              "  good when att1 is at most -1.01495\n"
+              "  otherwise bad\n"
+              "att0: town.grammar:1:20 rand(8, 16)\n"
+              "att1: not a random choice of the grammars loaded\n"
+              "att2: town.grammar:3:4 choice of facade (0.7, 0.3)\n");
     ASSERT_EQ(decisionRules.size(), 3u);
     EXPECT_EQ(decisionRules[1].sets[0].att, 1);
     const std::string good = fileText("temp.txt");

@@ -83,6 +83,7 @@ protected:
         clearGrammar();
         grammarFileName.clear();
         attributeCount = 0;
+        numberedSitePlaces.clear();
         lastGeneration = GenerationRecord{};
         checkAfterLoad = nullptr;
         setReloadOnSave(false);

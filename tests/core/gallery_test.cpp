@@ -99,7 +99,10 @@ TEST_F(GalleryTest, RegeneratesAsAGallery)
 TEST_F(GalleryTest, LabelsLikedBuildingsGoodAndTheOthersBad)
 {
     WorkingFolder scratch;
-    loadTestGrammar(ONE_DRAW);
+    writeText("one_draw.grammar", ONE_DRAW);
+    ::testing::internal::CaptureStdout();
+    loadGrammar("one_draw.grammar");
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(run(labelGallery), "Not labelled: no gallery is shown; Generate Gallery (key a) first\n");
     EXPECT_FALSE(std::filesystem::exists(LEARNING_FILE));
 
@@ -112,13 +115,15 @@ TEST_F(GalleryTest, LabelsLikedBuildingsGoodAndTheOthersBad)
     EXPECT_EQ(like(3), "");
     EXPECT_EQ(like(-1), "");
 
-    // No 'n' pressed: the file starts with its header; then rows are appended.
-    // Each row holds the width its building was drawn with.
+    // No 'n' pressed: the file starts with its header, which says where the
+    // attribute is drawn; then rows are appended. Each row holds the width
+    // its building was drawn with.
     const size_t rows = buildings[0].components.size() * 3;
     const std::string said = "Labelled 3 buildings: 1 good, 2 bad (" + std::to_string(rows) + " rows) in out.arff\n";
     EXPECT_EQ(run(labelGallery), said);
     EXPECT_EQ(run(labelGallery), said);
-    std::string expected = "@relation buildings\n@attribute att0 real\n@attribute class {+,-}\n@data\n";
+    std::string expected = "@relation buildings\n@attribute att0 real\n@attribute class {+,-}\n"
+                           "% att0: one_draw.grammar:1:16 rand(6, 30)\n@data\n";
     for (int round = 0; round < 2; ++round)
         for (int k = 0; k < 3; ++k) {
             std::ostringstream width;

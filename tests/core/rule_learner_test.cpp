@@ -210,6 +210,8 @@ TEST_F(RuleLearnerTest, LearnRulesLoadsTheListingAndTurnsTheRulesOn)
     EXPECT_TRUE(decisionRules.empty());
     EXPECT_FALSE(std::filesystem::exists("temp.txt"));
 
+    // After the rules, where the sites they name are written.
+    numberedSitePlaces[0] = "town.grammar:3:14 rand(8, 22)";
     ::testing::internal::CaptureStdout();
     ASSERT_TRUE(beginLearning(run, jar(LISTING), "out.arff"));
     run.wait();
@@ -219,6 +221,8 @@ TEST_F(RuleLearnerTest, LearnRulesLoadsTheListingAndTurnsTheRulesOn)
               "Learned 2 rules:\n"
               "  good when att1 is at most 10.6327 and att0 is at most 14.949\n"
               "  otherwise bad\n"
+              "att0: town.grammar:3:14 rand(8, 22)\n"
+              "att1: not a random choice of the grammars loaded\n"
               "Decision rules on: 2 rules in force, about att0, att1\n");
     EXPECT_TRUE(decisionRulesEnabled);
     EXPECT_EQ(decisionRules.size(), 2u);

@@ -3,7 +3,8 @@
 # named after the learner's class (so the test says what the learner prints)
 # and waits first while a file "hold" exists: each failure is one line and changes nothing; while the
 # learner runs the window goes on answering and a second Learn Rules is
-# refused; its rules are loaded as Load Rules loads them and switched on;
+# refused; its rules are loaded as Load Rules loads them, said in words with
+# the places of the sites they name, and switched on;
 # no child is left a zombie, and quitting ends a learner still running.
 source "$(dirname "$0")/lib.sh" "$1"
 
@@ -81,6 +82,7 @@ wait_for_line "Decision rules on: 2 rules in force, about att0"
 [ "$(new_lines | sed -n '/^Learned /,$p')" = "Learned 2 rules:
   bad when att0 is at most 0.5
   otherwise good
+att0: $FIXTURES/choice.grammar:2:4 choice of house (0.5, 0.5)
 Decision rules on: 2 rules in force, about att0" ] || fail "Learn Rules says: $(new_lines)"
 [ "$(cat temp.txt)" = "1 0 <= 0.5 -
 0 +" ] || fail "temp.txt holds: $(cat temp.txt)"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The learning loop through the window, as a user goes through it: 'n'
-# starts out.arff, '+' and '-' label the shown building, one row per
+# starts out.arff, saying where its attribute is drawn, '+' and '-' label the shown building, one row per
 # component with the draw of the house's choice; with learning disabled by
 # its button the rows hold no draws. Load Rules reads the learner's listing,
 # and "Turn On Decision Rules" makes generation redraw what the rules reject:
@@ -10,10 +10,11 @@ source "$(dirname "$0")/lib.sh" "$1"
 enter_work_folder
 start_marrowick --seed 7 "$FIXTURES/choice.grammar"
 wait_for_line "adding timeout"
-header='@relation buildings
+header="@relation buildings
 @attribute att0 real
 @attribute class {+,-}
-@data'
+% att0: $FIXTURES/choice.grammar:2:4 choice of house (0.5, 0.5)
+@data"
 # Label rows of out.arff: the data section.
 rows() { sed '1,/^@data$/d' out.arff | grep -v '^%'; }
 rows_are() { [ "$(rows | wc -l)" = "$1" ]; }
