@@ -1,5 +1,6 @@
 #include "grammar/site_places.h"
 
+#include "base/quoted_text.h"
 #include "grammar/loader.h"
 #include "grammar/walk.h"
 
@@ -12,7 +13,7 @@ SitePlaces numberedSitePlaces;
 
 namespace {
 
-// Calls quoted longer than this end in "...": a line of the console per site.
+// Calls quoted longer than this are cut: a short line of the console per site.
 constexpr size_t MAX_QUOTED_CALL = 100;
 
 // The byte of lines[at.line - 1] where column at.column starts (a UTF-8
@@ -103,8 +104,7 @@ public:
                 AttributeSite site{c.attributeIndex, c.at, writtenCall(lines, c.at, "rand"), ""};
                 const std::string what = part + " " + withoutBlanks(site.text);
                 site.key = ruleKey + " " + what + " #" + std::to_string(seen[what]++);
-                if (site.text.size() > MAX_QUOTED_CALL)
-                    site.text = site.text.substr(0, MAX_QUOTED_CALL) + "...";
+                site.text = quotedText(site.text, MAX_QUOTED_CALL);
                 visit(c.attributeIndex, site);
             };
             callsIn(rule.requirement, "if", call);

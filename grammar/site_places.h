@@ -22,7 +22,8 @@
 struct AttributeSite {
     int index;         // its attribute index, the learner's attI
     SourcePos at;      // the rand keyword, or the rule's predecessor
-    std::string text;  // "rand(8, 22)" as written, blanks joined; "choice of facade (0.5, 0.3, 0.2)"
+    std::string text;  // "rand(8, 22)" as written, blanks joined, quoted safely
+                       // (base/quoted_text.h); "choice of facade (0.5, 0.3, 0.2)"
     std::string key;   // its place in the structure and what it draws (above)
 };
 
