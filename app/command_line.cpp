@@ -283,6 +283,7 @@ struct GenerateArguments {
     CLI::Option* gridOption = nullptr;
     std::string shard;  // --shard K/N
     CLI::Option* shardOption = nullptr;
+    CLI::Option* lotsOption = nullptr;
 };
 
 // --picture and what changes the picture; these need --picture.
@@ -317,9 +318,15 @@ void addGridOptions(CLI::App& app, GenerateOptions& options, GenerateArguments& 
                        "has i mod N = K, 0 <= K < N: the N shards of one --seed make the whole\n"
                        "city, each lot exactly as a run of the whole city makes it")
             ->type_name("K/N");
+    given.lotsOption =
+        app.add_option("--lots", options.lots,
+                       "a city on the building outlines of FILE instead of the grid: GeoJSON\n"
+                       "polygons, or OpenStreetMap buildings (.osm, .osm.pbf); lot i is the i-th\n"
+                       "feature of the file (docs/footprints.md)")
+            ->type_name("FILE");
     app.add_flag("--digests", options.digests,
-                 "print a line per lot: its indices, component count and a digest of its\n"
-                 "components, to compare runs lot by lot");
+                 "print a line per lot: its indices (a footprint's number), component count\n"
+                 "and a digest of its components, to compare runs lot by lot");
 }
 
 // Every option of generate, in the order --help lists them.
@@ -343,8 +350,9 @@ void addGenerateOptions(CLI::App& app, GenerateOptions& options, GenerateArgumen
     addGridOptions(app, options, given);
     given.threads.addTo(app);
     app.add_option("GRAMMAR", options.grammar, "the grammar file")->required()->type_name("");
-    app.footer("Exit status: 0 done; 1 the grammar or the rules cannot be loaded, or a file cannot\n"
-               "be written; 2 bad usage.");
+    app.footer("Exit status: 0 done; 1 the grammar, the rules or the --lots file cannot be loaded,\n"
+               "or a file cannot be written; 2 bad usage; 3 done, but outlines of the --lots file\n"
+               "were skipped.");
 }
 
 // The files' names name formats we write. False after printing why not.
@@ -386,6 +394,11 @@ bool readLots(const GenerateArguments& given, GenerateOptions& options)
                              "give one of them\n");
         return false;
     }
+    if (given.lotsOption->count() > 0 && (options.city || grid)) {
+        std::fprintf(stderr, "marrowick: --lots makes a city on the outlines of its file and --%s a grid: "
+                             "give one of them\n", grid ? "grid" : "city");
+        return false;
+    }
     if (grid && !parseGrid(given.grid, options.gridWidth, options.gridHeight)) {
         refuse("--grid", "W or WxH, whole numbers from 1 to " + std::to_string(MAX_GRID_SIDE), given.grid);
         return false;
@@ -401,7 +414,7 @@ bool readLots(const GenerateArguments& given, GenerateOptions& options)
             return false;
         }
     }
-    options.city = options.city || grid || options.shard.given;
+    options.city = options.city || grid || options.shard.given || !options.lots.empty();
     return true;
 }
 

@@ -53,7 +53,8 @@ struct ShardOption {
 
 struct GenerateOptions {
     SeedOption seed;
-    bool city = false;      // a city instead of one building: --city, --grid or --shard
+    bool city = false;      // a city instead of one building: --city, --grid, --lots or --shard
+    std::string lots;       // --lots: a footprint file whose outlines are the lots; empty for the grid
     int gridWidth = 6;      // lots along x; valid when city
     int gridHeight = 6;     // lots along z; valid when city
     ShardOption shard;

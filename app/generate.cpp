@@ -2,6 +2,7 @@
 #include "base/clock.h"
 
 #include "engine/city.h"
+#include "footprints/footprint_file.h"
 #include "session/commands.h"
 #include "engine/derivation.h"
 #include "engine/digest.h"
@@ -31,18 +32,35 @@
 namespace {
 
 constexpr int FAILED = 1;
+constexpr int SKIPPED_LOTS = 3;  // done, but footprints of the --lots file were skipped
 
 // What one run makes, lot after lot: one building on the start lot, or the
-// lots of a city (or of one shard of it) in row-major order. Each lot is
-// handed on as soon as it is made.
+// lots of a city (or of one shard of it) in row-major order, or those of a
+// footprint file in its order. Each lot is handed on as soon as it is made.
 class LotRun {
 public:
-    explicit LotRun(const GenerateOptions& options)
-        : options(options), lots{{options.gridWidth, options.gridHeight}, options.shard.index, options.shard.count}
+    // footprints: the open --lots file, or null.
+    LotRun(const GenerateOptions& options, const FootprintFile* footprints)
+        : options(options), footprints(footprints),
+          lots{{options.gridWidth, options.gridHeight}, options.shard.index, options.shard.count}
     {
     }
 
-    long count() const { return options.city ? lots.count() : 1; }
+    // At most: a footprint file's features that are no polygons or are
+    // skipped make no lot.
+    long count() const
+    {
+        if (footprints) {
+            const long features = footprints->features();
+            const long first = options.shard.index, step = options.shard.count;
+            return features > first ? (features - first + step - 1) / step : 0;
+        }
+        return options.city ? lots.count() : 1;
+    }
+
+    // Footprints of the file that were skipped, with a line each on
+    // standard error; -1 when the file no longer reads.
+    long skipped = 0;
 
     // Calls made(building) for every lot in order.
     template <typename Made>
@@ -55,11 +73,24 @@ public:
         }
         // The city seed is drawn as key 'c' draws it, so that the window
         // started with the same --seed shows this city on its first 'c'.
-        deriveLots(loadedGrammar, drawCitySeed(), defaultDerivationState(), lots, options.threads, made);
+        const unsigned citySeed = drawCitySeed();
+        if (!footprints)
+            return deriveLots(loadedGrammar, citySeed, defaultDerivationState(), lots, options.threads, made);
+        // One lot after another as the file is read: a footprint file is
+        // not derived on helper threads yet.
+        CityDerivation city(loadedGrammar, citySeed);
+        skipped = footprints->read(
+            options.shard.index, options.shard.count,
+            [&](Footprint& footprint) {
+                Building building = city.lot(footprint);
+                made(building);
+            },
+            [](const std::string& line) { std::fprintf(stderr, "marrowick: %s\n", line.c_str()); });
     }
 
 private:
     const GenerateOptions& options;
+    const FootprintFile* footprints;
     LotSequence lots;
 };
 
@@ -127,6 +158,14 @@ int runGenerate(const GenerateOptions& options)
         toggleDecisionRules(decisionRulesEnabled);
     }
 
+    // Refused before any file is written.
+    FootprintFile footprints;
+    if (!options.lots.empty()) {
+        std::string refusal;
+        if (!footprints.open(options.lots, refusal))
+            return cannotWrite(refusal);
+    }
+
     std::string error;
     std::unique_ptr<SceneWriter> writer;
     unsigned exportMs = 0;
@@ -140,7 +179,7 @@ int runGenerate(const GenerateOptions& options)
     const bool picture = !options.picture.path.empty();
     buildings.clear();
 
-    LotRun lots(options);
+    LotRun lots(options, options.lots.empty() ? nullptr : &footprints);
     RuleStatistics statistics;
     if (options.stats) {
         ruleStatistics = &statistics;
@@ -149,27 +188,32 @@ int runGenerate(const GenerateOptions& options)
 
     ProgressLine progress(terminalStderr(), lots.count());
     unsigned long components = 0;
+    long made = 0;
     unsigned deriveMs = 0;
     unsigned start = tickCount();
     lots.run([&](Building& building) {
         const unsigned derived = tickCount();
         deriveMs += derived - start;
-        const std::size_t made = building.components.size();
-        components += made;
-        if (options.digests)
-            std::printf("lot %d %d: %zu components, digest %s\n", building.lot[0], building.lot[1], made,
+        const std::size_t count = building.components.size();
+        components += count;
+        ++made;
+        if (options.digests && building.footprint)
+            std::printf("lot %d: %zu components, digest %s\n", building.lot[0], count,
+                        digestText(componentDigest(building.components)).c_str());
+        else if (options.digests)
+            std::printf("lot %d %d: %zu components, digest %s\n", building.lot[0], building.lot[1], count,
                         digestText(componentDigest(building.components)).c_str());
         if (writer)
             writer->addLot(picture ? Building(building) : std::move(building));
-        progress.lotDone(made);
+        progress.lotDone(count);
         if (picture)
             buildings.push_back(std::move(building));
         start = tickCount();
         exportMs += start - derived;
     });
     progress.finish();
-    std::printf("Generated %lu components on %ld %s in %u ms\n", components, lots.count(),
-                lots.count() == 1 ? "lot" : "lots", deriveMs);
+    std::printf("Generated %lu components on %ld %s in %u ms\n", components, made, made == 1 ? "lot" : "lots",
+                deriveMs);
     ruleStatistics = nullptr;
 
     if (writer) {
@@ -183,7 +227,9 @@ int runGenerate(const GenerateOptions& options)
             std::printf("%lu components are not finite numbers and were not exported\n",
                         writer->notFinite());
     }
-    const int status = picture ? savePicture(options.picture) : 0;
+    int status = picture ? savePicture(options.picture) : 0;
+    if (status == 0 && lots.skipped != 0)
+        status = lots.skipped < 0 ? FAILED : SKIPPED_LOTS;
     // After the summary lines, which belong together.
     if (options.stats && status == 0)
         printRuleStatistics(statistics);

@@ -7,6 +7,7 @@
 #include "engine/rule_statistics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -19,6 +20,20 @@
 BuildingComponent cityLot(int i, int j, bool withSlots)
 {
     return makeLot((i - 2) * LOT_SPACING, 0, (j - 2) * LOT_SPACING, withSlots);
+}
+
+BuildingComponent footprintLot(const Footprint& footprint, bool withSlots)
+{
+    const FootprintBox box = footprintBox(footprint);
+    // A component's point p lies at Ry (position + p): the position is the
+    // corner turned back by the angle.
+    const double a = box.angle * (M_PI / 180), c = std::cos(a), s = std::sin(a);
+    BuildingComponent lot = makeLot(static_cast<float>(c * box.corner[0] - s * box.corner[1]), 0,
+                                    static_cast<float>(s * box.corner[0] + c * box.corner[1]), withSlots);
+    lot.size[0] = static_cast<float>(box.length);
+    lot.size[2] = static_cast<float>(box.depth);
+    lot.rotation[1] = static_cast<float>(box.angle);
+    return lot;
 }
 
 // Three draws of 15 bits cover the 32 bits of a seed.
@@ -73,6 +88,17 @@ Building CityDerivation::lot(int i, int j)
     Building building(derivation.run(cityLot(i, j, state.learningEnabled)));
     building.lot[0] = i;
     building.lot[1] = j;
+    return building;
+}
+
+Building CityDerivation::lot(const Footprint& footprint)
+{
+    const int number = static_cast<int>(footprint.number);
+    state.random.seed(lotSeed(citySeed, number, 0));
+    Building building(derivation.run(footprintLot(footprint, state.learningEnabled)));
+    building.lot[0] = number;
+    building.lot[1] = 0;
+    building.footprint = std::make_shared<const Footprint>(footprint);
     return building;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/component.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
+#include "footprints/footprint.h"
 #include "grammar/model.h"
 
 #include <functional>
@@ -20,6 +21,12 @@ constexpr float LOT_SPACING = 35.0f;  // between neighbouring lot origins
 // The axiom of lot (i, j): ((i - 2) * 35, 0, (j - 2) * 35), size (20, 0, 20),
 // with learning slots when withSlots.
 BuildingComponent cityLot(int i, int j, bool withSlots);
+
+// The axiom of a footprint's lot: the box of its oriented bounding rectangle
+// (footprintBox), x along its longest edge, size (length, 0, depth), placed
+// and turned about y in the program's frame, so that any grammar runs on it
+// as on a grid lot.
+BuildingComponent footprintLot(const Footprint& footprint, bool withSlots);
 
 struct CityGrid {
     int width;   // lots along x (index i)
@@ -53,6 +60,11 @@ public:
 
     // The building of lot (i, j), its lot indices set.
     Building lot(int i, int j);
+
+    // The building of a footprint's lot: seeded as grid lot (number, 0) is,
+    // since that pair is one-to-one with the number, its lot indices
+    // (number, 0), the footprint kept in Building::footprint.
+    Building lot(const Footprint& footprint);
 
 private:
     DerivationState& state;

@@ -10,6 +10,7 @@
 #include "engine/symbol.h"
 #include "grammar/attribute_sites.h"
 
+#include <memory>
 #include <vector>
 
 // Texture images: read from TEXTURE_FOLDER in the working directory by the
@@ -127,11 +128,16 @@ BuildingComponent makeLot(float x, float y, float z, bool withSlots);
 // With slots while the default state's learning is on (engine/engine_state.h).
 BuildingComponent makeLot(float x, float y, float z);
 
+struct Footprint;
+
 struct Building {
     std::vector<BuildingComponent> components;  // in the order the derivation finished them
     float bounds[6];                            // min x, y, z, then max x, y, z of the
                                                 // finite components; finite whatever they hold
-    int lot[2] = {-1, -1};  // grid indices along x and z of its city lot; -1 for a lone building
+    int lot[2] = {-1, -1};  // grid indices along x and z of its city lot; -1 for a lone building;
+                            // (number, 0) for a footprint's lot
+    std::shared_ptr<const Footprint> footprint;  // the outline its lot stands on (footprints/footprint.h);
+                                                 // null but for a lot of a footprint file
 
     explicit Building(std::vector<BuildingComponent> list);
     void computeBounds();

@@ -106,14 +106,17 @@ private:
         flush();
     }
 
-    // The normal's number in the file; its "vn" line, when it is new.
+    // The normal's number in the file; its "vn" line, when it is new. A
+    // zero is written 0 whatever its sign: 0 and -0 are one normal, and the
+    // line must not depend on which lot of the file met it first, or a
+    // city's shards would write other lines than the whole city.
     unsigned long fileNormal(const std::array<float, 3>& normal)
     {
         const auto [entry, added] = normalIndex.emplace(normal, normalIndex.size() + 1);
         if (added) {
             out += "vn";
             for (float n : normal)
-                appendObjNumber(out, n);
+                appendObjNumber(out, n + 0.0f);
             out += '\n';
         }
         return entry->second;

@@ -8,16 +8,8 @@ unset DISPLAY
 
 GRAMMAR=grammars/townhouse.grammar
 
-# Lot lines of a run, sorted; the summary line in $WORK/summary.
-lots() {
-    "$PROGRAM" generate --seed 7 --digests "$@" "$GRAMMAR" >"$WORK/run" 2>"$WORK/err" ||
-        fail "generate $* exits with $?: $(cat "$WORK/err")"
-    [ ! -s "$WORK/err" ] || fail "generate $* writes to standard error: $(cat "$WORK/err")"
-    grep -v '^lot ' "$WORK/run" >"$WORK/summary" || true
-    { grep '^lot ' "$WORK/run" || true; } | sort
-}
 
-lots --grid 8x5 -o "$WORK/whole.obj" >"$WORK/whole"
+generate_lots --grid 8x5 -o "$WORK/whole.obj" >"$WORK/whole"
 [ "$(wc -l <"$WORK/whole")" = 40 ] || fail "an 8 by 5 grid makes $(wc -l <"$WORK/whole") lots"
 grep -qxE 'lot 7 4: [0-9]+ components, digest [0-9a-f]{16}' "$WORK/whole" || fail "no lot 7 4: $(tail -n 2 "$WORK/whole")"
 grep -qE '^Generated [0-9]+ components on 40 lots in [0-9]+ ms$' "$WORK/summary" || fail "summary: $(cat "$WORK/summary")"
@@ -25,25 +17,19 @@ grep -qE '^Generated [0-9]+ components on 40 lots in [0-9]+ ms$' "$WORK/summary"
 
 : >"$WORK/shards"
 for k in 0 1 2; do
-    lots --grid 8x5 --shard "$k/3" -o "$WORK/shard-$k.obj" >>"$WORK/shards"
+    generate_lots --grid 8x5 --shard "$k/3" -o "$WORK/shard-$k.obj" >>"$WORK/shards"
     expected=$(( (40 - k + 2) / 3 ))
     grep -qE "^Generated [0-9]+ components on $expected lots in" "$WORK/summary" ||
         fail "shard $k/3 summary: $(cat "$WORK/summary")"
 done
-sort -o "$WORK/shards" "$WORK/shards"
-diff "$WORK/whole" "$WORK/shards" >"$WORK/diff" || fail "the shards differ from the whole city: $(head "$WORK/diff")"
-obj_faces_by_lot "$WORK/whole.obj" >"$WORK/whole-faces"
-obj_faces_by_lot "$WORK"/shard-*.obj >"$WORK/shard-faces"
-[ "$(cut -d' ' -f1 "$WORK/whole-faces" | uniq | wc -l)" = 40 ] || fail "the whole city's OBJ file has not 40 lots"
-cmp -s "$WORK/whole-faces" "$WORK/shard-faces" ||
-    fail "the shards' OBJ files differ from the whole city's: $(diff "$WORK/whole-faces" "$WORK/shard-faces" | head -c 600)"
+shards_make_the_whole 40
 
 # --city is the 6 by 6 grid; a grid of one side is square.
-[ "$(lots --city)" = "$(lots --grid 6)" ] || fail "--city and --grid 6 make different cities"
-[ "$(lots --grid 6x6)" = "$(lots --grid 6)" ] || fail "--grid 6x6 and --grid 6 make different cities"
+[ "$(generate_lots --city)" = "$(generate_lots --grid 6)" ] || fail "--city and --grid 6 make different cities"
+[ "$(generate_lots --grid 6x6)" = "$(generate_lots --grid 6)" ] || fail "--grid 6x6 and --grid 6 make different cities"
 
 # More shards than lots: the last ones make nothing, and say so.
-lots --grid 2 --shard 5/9 >/dev/null
+generate_lots --grid 2 --shard 5/9 >/dev/null
 grep -qE '^Generated 0 components on 0 lots in' "$WORK/summary" || fail "empty shard: $(cat "$WORK/summary")"
 
 while IFS='|' read -r line args; do

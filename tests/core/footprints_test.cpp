@@ -1,12 +1,15 @@
 // Footprint files: GeoJSON and OpenStreetMap outlines read into cleaned
 // rings in metres around the data's centre, and each bad feature skipped with
 // one line while its neighbours are made.
+#include "engine/city.h"
+#include "engine/component_frame.h"
 #include "footprints/footprint_file.h"
 #include "footprints/footprint_rings.h"
 #include "tests/temp_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -237,4 +240,31 @@ TEST(Footprints, aTagIsTheNumberItStartsWith)
     EXPECT_EQ(footprintTagNumber("tall"), 0);
     EXPECT_EQ(footprintTagNumber("-4"), 0);
     EXPECT_EQ(footprintTagNumber(""), 0);
+}
+
+// The lot's box is the outline's rectangle in place: its corners, turned
+// and placed as the export places a component, are the outline's corners.
+TEST(Footprints, aFootprintsLotIsTheBoxOfItsOutlineAlongItsLongestEdge)
+{
+    const double a = 30 * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    Footprint footprint;
+    footprint.polygons.emplace_back();
+    const double along[4][2] = {{0, 0}, {12, 0}, {12, 5}, {0, 5}};  // 12 long, 5 deep
+    for (const auto& p : along)
+        footprint.polygons[0].outer.push_back({100 + c * p[0] - s * p[1], -40 + s * p[0] + c * p[1]});
+    const BuildingComponent lot = footprintLot(footprint, false);
+    EXPECT_FLOAT_EQ(lot.size[0], 12);
+    EXPECT_EQ(lot.size[1], 0);
+    EXPECT_FLOAT_EQ(lot.size[2], 5);
+    const ComponentFrame frame(lot);
+    const double corners[4][3] = {{0, 0, 0}, {12, 0, 0}, {12, 0, 5}, {0, 0, 5}};
+    for (const auto& corner : corners) {
+        double world[3];
+        frame.toWorld(corner, world);
+        EXPECT_NEAR(world[1], 0, 1e-9);
+        double nearest = INFINITY;
+        for (const FootprintPoint& p : footprint.polygons[0].outer)
+            nearest = std::min(nearest, std::hypot(world[0] - p.x, world[2] - p.z));
+        EXPECT_LT(nearest, 1e-3) << corner[0] << " " << corner[2];
+    }
 }

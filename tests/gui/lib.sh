@@ -511,3 +511,27 @@ obj_faces_by_lot() {
             print line
         }' "$@" | sort -s -k1,1
 }
+
+# The sorted lot lines of N shards ($WORK/shards) are those of the whole
+# city ($WORK/whole), and their OBJ files ($WORK/shard-*.obj) hold, lot for
+# lot, the faces of the whole city's ($WORK/whole.obj), which has $1 lots.
+shards_make_the_whole() {
+    sort -o "$WORK/shards" "$WORK/shards"
+    diff "$WORK/whole" "$WORK/shards" >"$WORK/diff" || fail "the shards differ from the whole city: $(head "$WORK/diff")"
+    obj_faces_by_lot "$WORK/whole.obj" >"$WORK/whole-faces"
+    obj_faces_by_lot "$WORK"/shard-*.obj >"$WORK/shard-faces"
+    [ "$(cut -d' ' -f1 "$WORK/whole-faces" | uniq | wc -l)" = "$1" ] || fail "the whole city's OBJ file has not $1 lots"
+    cmp -s "$WORK/whole-faces" "$WORK/shard-faces" ||
+        fail "the shards' OBJ files differ from the whole city's: $(diff "$WORK/whole-faces" "$WORK/shard-faces" | head -c 600)"
+}
+
+# The sorted lot lines of `generate --seed 7 --digests ARGS $GRAMMAR`, which
+# must succeed without a word on standard error; its other lines go to
+# $WORK/summary.
+generate_lots() {
+    "$PROGRAM" generate --seed 7 --digests "$@" "$GRAMMAR" >"$WORK/run" 2>"$WORK/err" ||
+        fail "generate $* exits with $?: $(cat "$WORK/err")"
+    [ ! -s "$WORK/err" ] || fail "generate $* writes to standard error: $(cat "$WORK/err")"
+    grep -v '^lot ' "$WORK/run" >"$WORK/summary" || true
+    { grep '^lot ' "$WORK/run" || true; } | sort
+}
