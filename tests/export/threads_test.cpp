@@ -132,7 +132,11 @@ uint64_t bytesDigest(const std::string& bytes)
 // How the files are made (on threads, in pieces) does not change what they
 // hold: the bytes of earlier releases, pinned, but for the version in the
 // generator's name. Images are left out (their PNG bytes are the encoder
-// library's): of the .glb, the text of its JSON chunk.
+// library's): of the .glb, the text of its JSON chunk. The village's were
+// pinned again when a split whose fixed parts overrun its tile came to be
+// scaled to fit (its windows in the narrow last tile of a row no longer
+// stick out past the wall), and its OBJ again when a normal of 0 came to be
+// written as 0 whatever its sign.
 TEST(ExportThreads, FilesKeepTheBytesOfEarlierReleases)
 {
     struct Pinned {
@@ -147,10 +151,10 @@ TEST(ExportThreads, FilesKeepTheBytesOfEarlierReleases)
         {"grammars/townhouse.grammar", "city.gltf", "city.bin", 0x8d082b6b566b85a3ull},
         {"grammars/townhouse.grammar", "city.obj", "city.obj", 0xf71eb2ae13c246f8ull},
         {"grammars/townhouse.grammar", "city.obj", "city.mtl", 0x3dae320b332a9379ull},
-        {"grammars/village.grammar", "city.glb", "city.glb", 0x4bf934c938c798c3ull},
-        {"grammars/village.grammar", "city.gltf", "city.gltf", 0xdd70ef4ba8bf0262ull},
-        {"grammars/village.grammar", "city.gltf", "city.bin", 0x771d15b0e700e336ull},
-        {"grammars/village.grammar", "city.obj", "city.obj", 0x9f546e440158108cull},
+        {"grammars/village.grammar", "city.glb", "city.glb", 0x18b4fcef570a1ab0ull},
+        {"grammars/village.grammar", "city.gltf", "city.gltf", 0xbcd495eac9ce4e56ull},
+        {"grammars/village.grammar", "city.gltf", "city.bin", 0xa7740e1098108a8eull},
+        {"grammars/village.grammar", "city.obj", "city.obj", 0x297d922566d6825full},
     };
     for (const Pinned& pin : pinned) {
         const Written written = write(city(pin.grammar), pin.name, 2);
