@@ -141,6 +141,7 @@ FXDEFMAP(MainWindow) MainWindowMap[] = {
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GENERATE_BUILDING, MainWindow::onCmdGenerateBuilding),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GENERATE_CITY,     MainWindow::onCmdGenerateCity),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_DECISION_RULES,    MainWindow::onCmdDecisionRules),
+    FXMAPFUNC(SEL_UPDATE,              MainWindow::ID_DECISION_RULES,    MainWindow::onUpdDecisionRules),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_GENERATE_PROG,     MainWindow::deriveProgressive),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LEARNING,          MainWindow::onCmdLearning),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_EXPORT,            MainWindow::onCmdExport),
@@ -211,7 +212,7 @@ void MainWindow::buildControlPanel()
     new PanelButton(matrix, "Turn On Glow", this, ID_GLOW);
     new PanelButton(matrix, "Generate Building", this, ID_GENERATE_BUILDING);
     new PanelButton(matrix, "Generate City", this, ID_GENERATE_CITY);
-    decisionRulesButton = new PanelButton(matrix, "Turn On Decision Rules", this, ID_DECISION_RULES);
+    new PanelButton(matrix, "Turn On Decision Rules", this, ID_DECISION_RULES);
     new PanelButton(matrix, "Generate Prog", this, ID_GENERATE_PROG);
     new PanelButton(matrix, "Disable Learning", this, ID_LEARNING);
     new PanelButton(matrix, "Generate Gallery", this, ID_GENERATE_GALLERY);
@@ -416,8 +417,8 @@ long MainWindow::onFrame(FXObject*, FXSelector, void*)
 {
     const unsigned start = tickCount();
     pollGrammarFile(start);
-    if (learner.running() && learner.poll() && endLearning(learner, decisionRulesEnabled))
-        decisionRulesButton->setText("Turn Off Decision Rules");
+    if (learner.running() && learner.poll())
+        endLearning(learner, decisionRulesEnabled);
     const FrameState state = currentFrameState();
     if (redrawDue || state != shownState) {
         canvas->makeCurrent();
@@ -477,6 +478,16 @@ long MainWindow::onCmdDecisionRules(FXObject* sender, FXSelector, void*)
 {
     toggleDecisionRules(decisionRulesEnabled);
     relabel(sender, "Turn On Decision Rules", "Turn Off Decision Rules");
+    return 1;
+}
+
+// The label follows the switch, which Learn Rules turns on and a reload
+// that changes the choices the rules are about turns off.
+long MainWindow::onUpdDecisionRules(FXObject* sender, FXSelector, void*)
+{
+    if (sender && sender->isMemberOf(FXMETACLASS(FXLabel)))
+        static_cast<FXLabel*>(sender)->setText(decisionRulesEnabled ? "Turn Off Decision Rules"
+                                                                     : "Turn On Decision Rules");
     return 1;
 }
 

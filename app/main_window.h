@@ -46,7 +46,6 @@ private:
     FXApp* application;              // for the redraw timer
     bool leftButtonDown;             // left button held over the canvas
     int pressX, pressY;              // where it went down, in canvas pixels; valid while held
-    FXButton* decisionRulesButton;   // relabelled when Learn Rules turns the rules on
     // The canvas shows the picture of shownState unless redrawDue: it lost
     // its content (uncovered, resized), or was drawn on by others (Generate
     // Prog), or a command key may have changed more than the state holds.
@@ -107,6 +106,7 @@ public:
     long onCmdGenerateBuilding(FXObject*, FXSelector, void*);
     long onCmdGenerateCity(FXObject*, FXSelector, void*);
     long onCmdDecisionRules(FXObject*, FXSelector, void*);
+    long onUpdDecisionRules(FXObject*, FXSelector, void*);
     long deriveProgressive(FXObject*, FXSelector, void*);
     long onCmdLearning(FXObject*, FXSelector, void*);
     long onCmdExport(FXObject*, FXSelector, void*);

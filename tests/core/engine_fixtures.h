@@ -81,7 +81,7 @@ protected:
         takeSearchLimitHits();
         buildings.clear();
         clearGrammar();
-        grammarFileName.clear();
+        forgetGrammarFile();
         attributeCount = 0;
         numberedSitePlaces.clear();
         lastGeneration = GenerationRecord{};

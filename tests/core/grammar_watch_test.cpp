@@ -5,6 +5,7 @@
 #include "session/grammar_file.h"
 #include "engine_fixtures.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,16 @@ protected:
 
     void save(const std::string& text) { writeText(file.path(), text); }
 
+    // The file loaded, Reload on Save on and the file noted as it is.
+    void loadAndWatch()
+    {
+        testing::internal::CaptureStdout();
+        loadGrammar(file.path());
+        testing::internal::GetCapturedStdout();
+        setReloadOnSave(true);
+        look(later());
+    }
+
     static std::string quietly(char key)
     {
         testing::internal::CaptureStdout();
@@ -108,13 +119,68 @@ TEST_F(GrammarWatchTest, SavesReloadAndMakeTheShownBuildingAgainWithTheSameDraws
     EXPECT_EQ(shown(), second);
 }
 
+// Rules learned before a save keep steering after it where the random
+// choices they are about stay the same, whatever else changed; a changed
+// choice is said in one line, and rules about it are switched off.
+TEST_F(GrammarWatchTest, SavesKeepTheNumbersOfTheChoicesTheyLeaveAlone)
+{
+    loadAndWatch();
+    std::istringstream lowOnly("1 0 <= 10 +\n0 -\n");  // att0, the height: at most 10
+    ASSERT_TRUE(readDecisionRules(lowOnly, decisionRules));
+    decisionRulesEnabled = true;
+    auto allLow = [] {
+        for (int i = 0; i < 20; ++i) {
+            quietly(' ');
+            if (buildings.at(0).bounds[4] > 10)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(allLow());
+
+    struct Case {
+        const char* what;
+        std::string from, to;
+        const char* said;  // the line after the listing, or null
+        int count;         // attributeCount after it
+        bool rulesOn;
+    } cases[] = {
+        {"another texture", "brick.bmp", "window.bmp", nullptr, 2, true},
+        {"other bounds of the bays", "rand(1, 8)", "rand(1, 9)",
+         "The reload changed the grammar's random choices: att1 is gone, att2 is new; decision rules stay on, their "
+         "att0 unchanged\n",
+         3, true},
+        {"half written", "", HALF_WRITTEN, nullptr, 3, true},
+        {"other bounds of the height", "rand(6, 20)", "rand(6, 24)",
+         "The reload changed the grammar's random choices: att0 is gone, att3 is new; decision rules off, as they "
+         "are about att0: learn them again\n",
+         4, false},
+    };
+    std::string text = FIRST;
+    for (const Case& c : cases) {
+        if (c.from.empty())
+            save(c.to);
+        else
+            save(text = text.replace(text.find(c.from), c.from.size(), c.to));
+        std::string printed;
+        ASSERT_TRUE(look(later(), &printed)) << c.what;
+        const size_t changed = printed.find("The reload changed");
+        if (c.said)
+            EXPECT_EQ(changed == std::string::npos ? "" : printed.substr(changed, printed.find('\n', changed) + 1 - changed),
+                      c.said)
+                << c.what;
+        else
+            EXPECT_EQ(changed, std::string::npos) << c.what << ": " << printed;
+        EXPECT_EQ(attributeCount, c.count) << c.what;
+        EXPECT_EQ(decisionRulesEnabled, c.rulesOn) << c.what;
+        if (c.rulesOn)
+            EXPECT_TRUE(allLow()) << c.what;
+    }
+}
+
 TEST_F(GrammarWatchTest, ACityIsMadeAgainAsACity)
 {
-    testing::internal::CaptureStdout();
-    loadGrammar(file.path());
-    testing::internal::GetCapturedStdout();
-    setReloadOnSave(true);
-    look(later());
+    loadAndWatch();
     quietly('c');
     const std::vector<std::string> city = shown();
     save(SECOND);

@@ -62,8 +62,15 @@ TEST_F(Loading, ExampleGrammarListsExactly)
     EXPECT_EQ(loadedGrammar.rules[2].actionLists->attributeIndex, 1);
     EXPECT_FLOAT_EQ(loadedGrammar.rules[3].actionLists->lists[0].actions[1].params[2].tokens[0].value, -0.1f);
 
-    // The same file again: the same listing, attribute indices continue.
+    // The same file again: the same listing and attribute indices; after
+    // another file, the indices continue.
     EXPECT_EQ(load(path), EXAMPLE_LISTING);
+    EXPECT_EQ(loadedGrammar.rules[2].actionLists->attributeIndex, 1);
+    EXPECT_EQ(attributeCount, 2);
+    const std::string copy = (std::filesystem::temp_directory_path() / "example_copy.grammar").string();
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(load(copy), EXAMPLE_LISTING);
+    std::filesystem::remove(copy);
     EXPECT_EQ(loadedGrammar.rules[2].actionLists->attributeIndex, 3);
     EXPECT_EQ(attributeCount, 4);
 }
@@ -114,8 +121,10 @@ TEST_F(Loading, FailedLoadLeavesNoGrammarAndTheNextLoadWorks)
 
     EXPECT_EQ(load(good.path()).rfind("Predecessor: a\n", 0), 0u);
     ASSERT_EQ(loadedGrammar.ruleCount, 1);
-    // The failed parse kept its index: 0 first load, 1 failed, 2 now.
-    EXPECT_EQ(loadedGrammar.rules[0].actionLists->lists[0].actions[0].params[0].tokens[0].call->attributeIndex, 2);
+    // The failed parses took no index, and the file loaded last is loaded
+    // again: its draw keeps index 0.
+    EXPECT_EQ(loadedGrammar.rules[0].actionLists->lists[0].actions[0].params[0].tokens[0].call->attributeIndex, 0);
+    EXPECT_EQ(attributeCount, 1);
 }
 
 TEST_F(Loading, TextAfterEndIsNeverReadAndDoesNotLeak)

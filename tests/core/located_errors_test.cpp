@@ -166,16 +166,16 @@ TEST_P(LocatedErrors, ExactLinesThenThePlace)
 INSTANTIATE_TEST_SUITE_P(Loading, LocatedErrors, testing::ValuesIn(locatedCases),
                          [](const testing::TestParamInfo<LocatedCase>& info) { return info.param.name; });
 
-// The hint is words only: the draws numbered before the misspelt word stay
-// used, as in any failed load, and the next load numbers on from them.
-TEST_F(LocatedErrors, AMisspeltOperationNumbersTheRandomSitesBeforeIt)
+// The hint is words only, and a failed load takes no attribute numbers:
+// the draws numbered before the misspelt word are free for the next load.
+TEST_F(LocatedErrors, AMisspeltOperationTakesNoRandomSites)
 {
     TempFile misspelt("1: lot -> Size(rand(1, 2), 1, 1) Textur(brick.bmp) end\n");
     attributeCount = 0;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(loadGrammar(misspelt.path()));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(attributeCount, 1);
+    EXPECT_EQ(attributeCount, 0);
 }
 
 TEST_F(LocatedErrors, DeepParenthesesSayWhereTheStackRanOut)

@@ -20,7 +20,7 @@ protected:
     void TearDown() override
     {
         clearGrammar();
-        grammarFileName.clear();
+        forgetGrammarFile();
         EngineTest::TearDown();
     }
     void load(const std::string& text)

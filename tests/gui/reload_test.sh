@@ -4,7 +4,9 @@
 # (new listing) and the building is made again from the same seed, so
 # only the change shows; a file caught half-written fails to load and leaves
 # the picture alone; the next save that loads wins. Then the Tools menu: the
-# check item turns reloading off, Rule Statistics prints the counts.
+# check item turns reloading off, Rule Statistics prints the counts; and a
+# save that changes the random choice that rules in force are about turns
+# them off, on the panel too.
 source "$(dirname "$0")/lib.sh" "$1"
 
 grammar="$WORK/house.grammar"
@@ -105,6 +107,22 @@ open_menu t
 xdotool key Down Down Return
 wait_for_line "Rule statistics of the last building ($first_count components):"
 wait_for_line "$grammar:4: tile: applied $first_count times"
+
+# Rules about the height (att0), on: a save that changes the height's draw
+# says so and switches them off, and the panel says they are off.
+printf 'JRIP rules:\n===========\n\n(att0 <= 10) => class=+ (5.0/0.0)\n => class=- (9.0/0.0)\n\nNumber of Rules : 2\n' >"$WORK/low.rules"
+mark_console
+press ctrl+r
+wait_for_window "Load Rules"
+enter_file_name "$WORK/low.rules"
+wait_for_window_gone "Load Rules"
+wait_for_line "att0: $grammar:1:20 rand(6, 20)"
+click_button 7
+wait_for_label 7 "Turn Off Decision Rules"
+mark_console
+save_grammar "$(sed 's/rand(6, 20)/rand(6, 24)/' "$FIXTURES/house.grammar")"
+wait_for_line "The reload changed the grammar's random choices: att0 is gone, att3 is new; decision rules off, as they are about att0: learn them again" 5
+wait_for_label 7 "Turn On Decision Rules"
 open_menu t
 xdotool key Down Return
 wait_for_line "Reload on save: off"
