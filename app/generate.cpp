@@ -171,6 +171,8 @@ int runGenerate(const GenerateOptions& options)
     unsigned exportMs = 0;
     if (!options.output.empty()) {
         writer = makeSceneWriter(exportFormatOf(options.output), options.threads);
+        if (!options.lots.empty())
+            writer->setOrigin({true, footprints.originLon(), footprints.originLat(), footprints.projection()});
         if (!writer->begin(options.output, error))
             return cannotWrite(error);
     }

@@ -331,7 +331,12 @@ private:
     {
         if (accessors.size() > 0)
             json.member("accessors", accessors);
-        json.member("asset", {{"generator", EXPORT_GENERATOR}, {"version", "2.0"}});
+        Json asset = {{"generator", EXPORT_GENERATOR}, {"version", "2.0"}};
+        if (origin.given)
+            asset["extras"] = {{"origin", {{"longitude", origin.longitude}, {"latitude", origin.latitude}}},
+                               {"projection", origin.projection},
+                               {"axes", "x east, y up, z south, in metres"}};
+        json.member("asset", asset);
         if (!document.bufferViews.empty())
             json.member("bufferViews", document.bufferViews);
         if (document.bufferLength > 0) {

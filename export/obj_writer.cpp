@@ -37,7 +37,8 @@ public:
         obj = files.open(path, error);
         if (!obj)
             return false;
-        out = "# " + std::string(EXPORT_GENERATOR) + "\nmtllib " + names->stem() + ".mtl\n";
+        out = "# " + std::string(EXPORT_GENERATOR) + "\n" + objOriginComment(origin) + "mtllib " + names->stem() +
+              ".mtl\n";
         return flush();
     }
 

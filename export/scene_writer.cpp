@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 std::unique_ptr<SceneWriter> makeGltfWriter(bool binary, int threads);
 std::unique_ptr<SceneWriter> makeObjWriter(int threads);
@@ -74,6 +75,16 @@ ExportResult exportScene(const std::vector<Building>& buildings, const std::stri
     result.notFinite = writer->notFinite();
     result.bytes = writer->bytes();
     return result;
+}
+
+std::string objOriginComment(const ExportOrigin& origin)
+{
+    if (!origin.given)
+        return "";
+    char line[120];
+    std::snprintf(line, sizeof line, "# origin: longitude %.7f, latitude %.7f (WGS84); x east, y up, z south, in metres of ",
+                  origin.longitude, origin.latitude);
+    return line + origin.projection + "\n";
 }
 
 std::string safeName(std::string text)

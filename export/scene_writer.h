@@ -25,9 +25,22 @@ ExportFormat exportFormatOf(const std::string& path);
 // One line saying why path names no format we write.
 std::string unknownFormatMessage(const std::string& path);
 
+// Where a city on footprints (footprints/footprint_file.h) lies on the
+// Earth: the origin of its metres and their projection.
+struct ExportOrigin {
+    bool given = false;      // false for the grid, whose files say nothing of it
+    double longitude = 0;    // degrees, WGS84
+    double latitude = 0;
+    std::string projection;  // PROJ string: east and north metres; the file's x is east, z south
+};
+
 class SceneWriter {
 public:
     virtual ~SceneWriter() = default;
+
+    // Before begin: the files say where their origin lies, in the glTF's
+    // asset.extras and a comment of the OBJ.
+    void setOrigin(const ExportOrigin& where) { origin = where; }
 
     // Opens the output. False, with error set to one line, when it cannot.
     virtual bool begin(const std::string& path, std::string& error) = 0;
@@ -45,6 +58,7 @@ public:
     unsigned long long bytes() const { return byteCount; }  // in all files, after finish
 
 protected:
+    ExportOrigin origin;
     unsigned long componentCount = 0;
     unsigned long notFiniteCount = 0;
     unsigned long long byteCount = 0;
@@ -53,6 +67,9 @@ protected:
 // A writer for the format that makes lots' meshes and encodes images on
 // threads threads, the caller's among them; null for ExportFormat::Unknown.
 std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format, int threads = 1);
+
+// The OBJ comment line of an origin, "# origin: ...\n"; empty when not given.
+std::string objOriginComment(const ExportOrigin& origin);
 
 // The buildings, all of them, to path in the format of its extension. False,
 // with error set to one line, when nothing was written.

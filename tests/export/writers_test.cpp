@@ -275,3 +275,42 @@ TEST(WritersTest, SideFileNamesStayInTheFolderAndApart)
 }
 
 }  // namespace
+
+// A city on footprints says where its origin lies: in the glTF's
+// asset.extras and a comment of the OBJ. Without one (the grid), the files
+// say nothing of it, as the pinned bytes of the grid's files require.
+TEST(WritersTest, FilesOfACityOnFootprintsCarryItsOrigin)
+{
+    const ExportOrigin origin{true, 174.8655, -41.2534, "+proj=tmerc +lat_0=-41.2534000 +lon_0=174.8655000 +k=1"};
+    TempFolder folder;
+    for (const char* name : {"city.glb", "city.obj"}) {
+        const std::string path = (folder.path() / name).string();
+        std::unique_ptr<SceneWriter> writer = makeSceneWriter(exportFormatOf(path));
+        writer->setOrigin(origin);
+        std::string error;
+        ASSERT_TRUE(writer->begin(path, error)) << error;
+        for (Building& building : twoLots())
+            writer->addLot(std::move(building));
+        ASSERT_TRUE(writer->finish(error)) << error;
+    }
+    const tinygltf::Model model = load((folder.path() / "city.glb").string(), true);
+    const tinygltf::Value& extras = model.asset.extras;
+    ASSERT_TRUE(extras.Has("origin"));
+    EXPECT_EQ(extras.Get("origin").Get("longitude").GetNumberAsDouble(), 174.8655);
+    EXPECT_EQ(extras.Get("origin").Get("latitude").GetNumberAsDouble(), -41.2534);
+    EXPECT_EQ(extras.Get("projection").Get<std::string>(), origin.projection);
+    EXPECT_EQ(extras.Get("axes").Get<std::string>(), "x east, y up, z south, in metres");
+    std::istringstream obj(fileText((folder.path() / "city.obj").string()));
+    std::string first, second;
+    std::getline(obj, first);
+    std::getline(obj, second);
+    EXPECT_EQ(second, "# origin: longitude 174.8655000, latitude -41.2534000 (WGS84); x east, y up, z south, in "
+                      "metres of " + origin.projection);
+
+    exportQuietly(twoLots(), (folder.path() / "grid.glb").string());
+    exportQuietly(twoLots(), (folder.path() / "grid.obj").string());
+    EXPECT_FALSE(load((folder.path() / "grid.glb").string(), true).asset.extras.IsObject());
+    const std::string grid = fileText((folder.path() / "grid.obj").string());
+    EXPECT_NE(grid.find("mtllib"), std::string::npos);
+    EXPECT_EQ(grid.find("# origin"), std::string::npos);
+}
