@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,15 @@ void forEachEvaluated(const Grammar& grammar, Visit visit)
     });
 }
 
+// The folder as it was searched: its absolute path, so that a run from
+// another folder shows which one was looked in.
+std::string searchedFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute.lexically_normal().string();
+}
+
 class Checker {
 public:
     Checker(const Grammar& grammar, const CheckOptions& options) : grammar(grammar), options(options) {}
@@ -170,10 +180,14 @@ public:
         for (const StrayCharacter& stray : strays)
             warn(WarningKind::StrayCharacter, stray.at,
                  "stray character " + quoted(stray.text) + " is ignored");
-        std::stable_sort(warnings.begin(), warnings.end(), [](const GrammarWarning& a, const GrammarWarning& b) {
-            return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
-        });
-        return warnings;
+        return sorted();
+    }
+
+    // The warnings about Model's assets alone.
+    std::vector<GrammarWarning> runAssets()
+    {
+        assets();
+        return sorted();
     }
 
 private:
@@ -183,6 +197,14 @@ private:
     std::map<std::string, SourcePos> made;  // symbols the file makes, where first made
     std::set<std::string> rewritten;        // predecessors
     std::set<std::string> madeByEngine;     // "finished" and "terminal", where an operation makes them
+
+    std::vector<GrammarWarning> sorted()
+    {
+        std::stable_sort(warnings.begin(), warnings.end(), [](const GrammarWarning& a, const GrammarWarning& b) {
+            return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+        });
+        return warnings;
+    }
 
     void warn(WarningKind kind, SourcePos at, const std::string& message)
     {
@@ -213,44 +235,97 @@ private:
                 return;
             const std::string name = word(a.params[0]);
             if (name.empty()) {
-                const std::string hyphenated = a.NumParams > 0 ? hyphenatedName(a.params[0]) : "";
-                std::string renamed = hyphenated;
-                std::replace(renamed.begin(), renamed.end(), '-', '_');
+                // The engine takes the first name written, whatever follows it.
+                const std::string taken = a.NumParams > 0 ? firstName(a.params[0]) : "";
+                std::string outcome = "the shape is drawn with brick.bmp";
+                if (!taken.empty()) {
+                    std::string problem;
+                    const WarningKind kind = textureProblem(taken, problem);
+                    outcome = "the shape takes the image " + quoted(taken)
+                        + (problem.empty() ? ""
+                           : kind == WarningKind::MissingTexture
+                               ? ", which is not in " + searchedFolder(options.textureFolder) + ": it is drawn untextured"
+                               : ", which cannot be read as an image (" + problem + "): it is drawn untextured");
+                }
                 warn(WarningKind::MissingTexture, a.NumParams > 0 ? a.params[0].at : a.at,
-                     hyphenated.empty()
-                         ? "Texture has no image name: the shape is drawn with brick.bmp"
-                         : quoted(hyphenated) + " reads as a subtraction, not an image name: a name holds "
-                               "letters, digits, '_' and '.' (rename the image, say to " + renamed +
-                               "): the shape is drawn with brick.bmp");
+                     taken.empty() && hyphenatedName(a.params[0]).empty() ? "Texture has no image name: " + outcome
+                                                                          : notAName(a, "Texture", "image") + outcome);
                 return;
             }
             if (uses[name]++ > 0)
                 return;
-            const std::string path = options.textureFolder + name;
-            struct stat status;
-            if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
-                warn(WarningKind::MissingTexture, a.params[0].at,
-                     "texture " + quoted(name) + " is not in " + options.textureFolder
+            std::string problem;
+            const WarningKind kind = textureProblem(name, problem);
+            if (problem.empty())
+                return;
+            if (kind == WarningKind::MissingTexture)
+                warn(kind, a.params[0].at,
+                     "texture " + quoted(name) + " is not in " + searchedFolder(options.textureFolder)
                          + ": the shape is drawn untextured");
-            else if (const std::string problem = imageProblem(path); !problem.empty())
-                warn(WarningKind::UnreadableTexture, a.params[0].at,
-                     "texture " + path + " cannot be read as an image (" + problem
-                         + "): the shape is drawn untextured");
+            else
+                warn(kind, a.params[0].at,
+                     "texture " + searchedFolder(options.textureFolder) + name + " cannot be read as an image ("
+                         + problem + "): the shape is drawn untextured");
         });
+    }
+
+    // Why a Texture or Model parameter is no name, up to what the shape takes.
+    static std::string notAName(const Action& a, const std::string& keyword, const std::string& noun)
+    {
+        const std::string hyphenated = a.NumParams > 0 ? hyphenatedName(a.params[0]) : "";
+        if (hyphenated.empty())
+            return keyword + " takes " + (noun == "image" ? "an image" : "an asset file") + " name, not an expression: ";
+        std::string renamed = hyphenated;
+        std::replace(renamed.begin(), renamed.end(), '-', '_');
+        return quoted(hyphenated) + " reads as a subtraction, not an " + noun
+            + " name: a name holds letters, digits, '_' and '.' (rename the " + noun + ", say to " + renamed + "): ";
+    }
+
+    // Whether the image `name` is drawn: an empty problem when it is, else
+    // MissingTexture or UnreadableTexture and why.
+    WarningKind textureProblem(const std::string& name, std::string& problem) const
+    {
+        const std::string path = options.textureFolder + name;
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+            problem = "missing";
+            return WarningKind::MissingTexture;
+        }
+        problem = imageProblem(path);
+        return WarningKind::UnreadableTexture;
     }
 
     void assets()
     {
+        std::set<std::string> told;
         forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
-            if (a.ID == OP_MODEL && a.NumParams > 0 && word(a.params[0]).empty())
+            if (a.ID != OP_MODEL || a.NumParams == 0)
+                return;
+            const std::string name = word(a.params[0]);
+            if (!name.empty()) {
+                const std::string problem = assetProblem(name);
+                if (told.insert(name).second && !problem.empty())
+                    warnings.push_back(assetWarning(name, options.assetFolder, problem, a.params[0].at));
+                return;
+            }
+            // The engine takes the first name written, whatever follows it.
+            const std::string taken = firstName(a.params[0]);
+            if (taken.empty()) {
                 warn(WarningKind::Parameters, a.params[0].at,
                      "Model needs an asset file name here: without one it does nothing");
+                return;
+            }
+            const std::string problem = assetProblem(taken);
+            warn(problem.empty() || problem == PACKED_IMAGES ? WarningKind::Parameters
+                     : problem == NO_SUCH_ASSET             ? WarningKind::MissingAsset
+                                                            : WarningKind::UnreadableAsset,
+                 a.params[0].at,
+                 notAName(a, "Model", "asset") + "the shape takes the asset " + quoted(taken)
+                     + (problem.empty() || problem == PACKED_IMAGES ? ""
+                        : problem == NO_SUCH_ASSET
+                            ? ", which is not in " + searchedFolder(options.assetFolder) + ": it is drawn as its plain box"
+                            : ", which cannot be read (" + problem + "): it is drawn as its plain box"));
         });
-        for (const auto& [name, at] : modelAssets(grammar)) {
-            const std::string problem = assetProblem(name);
-            if (!problem.empty())
-                warnings.push_back(assetWarning(name, options.assetFolder, problem, at));
-        }
     }
 
     static bool opens(const std::string& path)
@@ -570,19 +645,25 @@ std::vector<GrammarWarning> checkGrammar(const Grammar& grammar, const CheckOpti
     return Checker(grammar, options).run(strays);
 }
 
+std::vector<GrammarWarning> assetWarnings(const Grammar& grammar, const CheckOptions& options)
+{
+    return Checker(grammar, options).runAssets();
+}
+
 GrammarWarning assetWarning(const std::string& name, const std::string& folder, const std::string& problem,
                             SourcePos at)
 {
+    const std::string searched = searchedFolder(folder);
     if (problem == NO_SUCH_ASSET)
         return GrammarWarning{WarningKind::MissingAsset, at,
-                              "asset " + quoted(name) + " is not in " + folder
+                              "asset " + quoted(name) + " is not in " + searched
                                   + ": the shape is drawn as its plain box"};
     if (problem == PACKED_IMAGES)
         return GrammarWarning{WarningKind::PackedImages, at,
-                              "asset " + folder + name + " is drawn without the images packed inside it:"
+                              "asset " + searched + name + " is drawn without the images packed inside it:"
                                   " export it with its images as files and put them in textures/"};
     return GrammarWarning{WarningKind::UnreadableAsset, at,
-                          "asset " + folder + name + " cannot be read (" + problem
+                          "asset " + searched + name + " cannot be read (" + problem
                               + "): the shape is drawn as its plain box"};
 }
 

@@ -62,6 +62,10 @@ struct StrayCharacter;
 std::vector<GrammarWarning> checkGrammar(const Grammar& grammar, const CheckOptions& options,
                                          const std::vector<StrayCharacter>& strays = {});
 
+// The check's warnings about Model's assets alone: what a load that runs no
+// check still says about them.
+std::vector<GrammarWarning> assetWarnings(const Grammar& grammar, const CheckOptions& options);
+
 // The warning for an asset that cannot be read (engine/asset_reader.h's problem,
 // NO_SUCH_ASSET for one that is not there).
 GrammarWarning assetWarning(const std::string& name, const std::string& folder, const std::string& problem,

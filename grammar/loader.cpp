@@ -14,7 +14,9 @@ bool readGrammarInput(const std::string& path, InputFile& input)
         return true;
     if (input.problem == InputProblem::Missing || input.problem == InputProblem::Unopenable)
         std::printf("File not found.\n");
-    if (input.problem != InputProblem::Missing)
+    // The reason too, with the path as it was given, unless no path was (key
+    // 'q' before any grammar was loaded).
+    if (!path.empty())
         std::printf("Cannot read %s: %s\n", path.c_str(), describeProblem(input).c_str());
     return false;
 }

@@ -13,7 +13,8 @@
 // The file read whole and bounded first: the scanner would end the process
 // on a read error (a folder), block on a pipe, or eat a device without end.
 // False after the lines that say why it cannot be read: "File not found."
-// for every file that cannot be opened, then the reason when it is there.
+// for every file that cannot be opened, then "Cannot read PATH: " and the
+// reason (a file that is missing, too).
 bool readGrammarInput(const std::string& path, InputFile& input);
 
 // Parse the text of the file at path into result (empty). A failure has

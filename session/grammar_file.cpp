@@ -147,10 +147,16 @@ bool loadGrammar(const std::string& path, bool verbose)
         printWarnings(path, checkGrammar(loadedGrammar, *checkAfterLoad, scannedStrays()),
                       lines);
     else if (!problems.empty()) {
-        // The check would have said it; a quiet load still does, once.
+        // The check would have said it; a quiet load still does, once, in
+        // the check's words.
+        CheckOptions assetsRead;
+        assetsRead.assetFolder = ASSET_FOLDER;
+        assetsRead.assetProblem = assetProblem;  // what loadAssets found
         std::vector<GrammarWarning> warnings;
-        for (const AssetProblem& p : problems)
-            warnings.push_back(assetWarning(p.name, ASSET_FOLDER, p.problem, p.at));
+        for (GrammarWarning& w : assetWarnings(loadedGrammar, assetsRead))
+            if (w.kind == WarningKind::MissingAsset || w.kind == WarningKind::UnreadableAsset
+                || w.kind == WarningKind::PackedImages)
+                warnings.push_back(std::move(w));
         printWarnings(path, warnings, lines);
     }
     reportChangedSites(gone, fresh);

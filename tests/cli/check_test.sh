@@ -40,7 +40,7 @@ popd >/dev/null
 tail -n 1 "$WORK/out" | grep -qxF "warnings.grammar: 11 warnings" || fail "closing line: $(tail -n 1 "$WORK/out")"
 [ "$(grep -c '^warnings.grammar:[0-9]*:[0-9]*: warning: ' "$WORK/out")" = 11 ] ||
     fail "not 11 located warnings: $(cat "$WORK/out")"
-grep -qxF "warnings.grammar:5:21: warning: texture textures/broken.bmp cannot be read as an image (it is not an image): the shape is drawn untextured" "$WORK/out" ||
+grep -qxF "warnings.grammar:5:21: warning: texture $WORK/project/textures/broken.bmp cannot be read as an image (it is not an image): the shape is drawn untextured" "$WORK/out" ||
     fail "the image that is no image is not found out: $(cat "$WORK/out")"
 # Three lines per warning, the hint under the misspelt Scope.sX, the note on
 # the lots and the closing line: no listing, no scanner notes.
@@ -55,7 +55,8 @@ $WORK/broken.grammar:2:1: unexpected 'end', expecting ',' or ')'
   2: end
      ^" ] || fail "check of a broken grammar prints: $(cat "$WORK/out")"
 run check "$WORK/missing.grammar"
-[ "$STATUS" = 2 ] && [ "$(cat "$WORK/out")" = "File not found." ] || fail "check of a missing file: $STATUS $(cat "$WORK/out")"
+[ "$STATUS" = 2 ] && [ "$(cat "$WORK/out")" = "File not found.
+Cannot read $WORK/missing.grammar: there is no such file" ] || fail "check of a missing file: $STATUS $(cat "$WORK/out")"
 run check
 [ "$STATUS" = 2 ] && grep -qF "GRAMMAR is required" "$WORK/err" || fail "check without a grammar: $STATUS $(cat "$WORK/err")"
 run check --help
@@ -103,7 +104,7 @@ grep -qxF "g.grammar:1:37: warning: stray character '\x1b' is ignored" "$WORK/ou
     fail "the stray escape is not shown escaped: $(cat -v "$WORK/out")"
 grep -qxF "  1: 1: lot -> Size(20, 12, 20) { mass } \x1b\xc2\x9b" "$WORK/out" ||
     fail "the quoted line is not escaped: $(cat -v "$WORK/out")"
-grep -qF "asset assets/bad.obj cannot be read (a line the OBJ reader would misread: 'v\x1b]0;owned\x07')" "$WORK/out" ||
+grep -qF "assets/bad.obj cannot be read (a line the OBJ reader would misread: 'v\x1b]0;owned\x07')" "$WORK/out" ||
     fail "the asset's line is not shown escaped: $(cat -v "$WORK/out")"
 
 echo "PASS"

@@ -91,6 +91,7 @@ while IFS='|' read -r expected stream line args; do
     [ "$(ls -A "$OUTS")" = dir.glb ] || fail "generate $args leaves files: $(ls -A "$OUTS")"
 done <<CASES
 1|out|File not found.|-o $OUTS/x.glb $WORK/missing.grammar
+1|out|Cannot read $WORK/missing.grammar: there is no such file|-o $OUTS/x.glb $WORK/missing.grammar
 1|out|Cannot read $WORK: it is a folder|$WORK
 1|out|Error in parsing|-o $OUTS/x.obj $WORK/broken.grammar
 1|err|marrowick: cannot write $OUTS/none/x.glb: folder $OUTS/none/ does not exist|-o $OUTS/none/x.glb grammars/example.grammar
@@ -106,4 +107,12 @@ done <<CASES
 2|err|not expected: --bogus|--bogus grammars/townhouse.grammar
 2|err|not expected: b.grammar|a.grammar b.grammar
 CASES
+
+# A Model whose name reads as a subtraction: the quiet load says so once, in
+# the check's words, with the asset the shape takes and the folder searched.
+printf '1: lot -> Model(my-window.glb)\nend\n' >"$WORK/minus.grammar"
+run generate "$WORK/minus.grammar"
+[ "$STATUS" = 0 ] && [ "$(grep -c ": warning: " "$WORK/out")" = 1 ] &&
+    grep -qF "warning: 'my-window.glb' reads as a subtraction, not an asset name: a name holds letters, digits, '_' and '.' (rename the asset, say to my_window.glb): the shape takes the asset 'my', which is not in $(pwd -P)/assets/: it is drawn as its plain box" "$WORK/out" ||
+    fail "generate of a Model that subtracts: $STATUS $(cat "$WORK/out")"
 echo "PASS"

@@ -218,17 +218,18 @@ TEST_F(Assets, AssetsThatCannotBeReadAreWarnedAboutOnce)
               "  Model(far.obj) Model(lines.obj) Model(folder.obj) Model(model.txt) Model(frame.obj)\n"
               "end\n");
     const std::string printed = loadOutput("g.grammar");
+    const std::string assets = std::filesystem::absolute("assets/").string();  // the folder searched
     const std::string expected[] = {
-        "g.grammar:1:17: warning: asset 'missing.obj' is not in assets/: the shape is drawn as its plain box\n"
+        "g.grammar:1:17: warning: asset 'missing.obj' is not in " + assets + ": the shape is drawn as its plain box\n"
         "  1: 1: lot -> Model(missing.obj) Model(noise.glb) Model(cut.gltf)\n"
         "                     ^\n",
-        "g.grammar:1:36: warning: asset assets/noise.glb cannot be read (not a mesh that can be read",
-        "g.grammar:1:53: warning: asset assets/cut.gltf cannot be read (not a mesh that can be read",
-        "g.grammar:2:9: warning: asset assets/far.obj cannot be read (a face refers to a vertex, texture "
+        "g.grammar:1:36: warning: asset " + assets + "noise.glb cannot be read (not a mesh that can be read",
+        "g.grammar:1:53: warning: asset " + assets + "cut.gltf cannot be read (not a mesh that can be read",
+        "g.grammar:2:9: warning: asset " + assets + "far.obj cannot be read (a face refers to a vertex, texture "
         "coordinate or normal that is not there)",
-        "g.grammar:2:24: warning: asset assets/lines.obj cannot be read (",
-        "g.grammar:2:41: warning: asset 'folder.obj' is not in assets/",
-        "g.grammar:2:59: warning: asset assets/model.txt cannot be read (not a .glb, .gltf or .obj file)",
+        "g.grammar:2:24: warning: asset " + assets + "lines.obj cannot be read (",
+        "g.grammar:2:41: warning: asset 'folder.obj' is not in " + assets,
+        "g.grammar:2:59: warning: asset " + assets + "model.txt cannot be read (not a .glb, .gltf or .obj file)",
     };
     size_t at = 0;
     for (const std::string& line : expected) {
@@ -349,7 +350,7 @@ TEST_F(Assets, ImagesPackedInsideAGlbAreWarnedAbout)
 
     writeText("g.grammar", "1: lot -> Model(packed.glb)\nend\n");
     EXPECT_EQ(loadOutput("g.grammar"),
-              "g.grammar:1:17: warning: asset assets/packed.glb is drawn without the images packed inside it: export"
+              "g.grammar:1:17: warning: asset " + std::filesystem::absolute("assets/").string() + "packed.glb is drawn without the images packed inside it: export"
               " it with its images as files and put them in textures/\n"
               "  1: 1: lot -> Model(packed.glb)\n"
               "                     ^\n");

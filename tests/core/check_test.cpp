@@ -2,6 +2,7 @@
 // of `marrowick check`, the sample grammars clean, and warnings that follow
 // the listing of a load without changing it.
 #include "engine/asset_library.h"
+#include "engine/derivation.h"
 #include "engine/image_file.h"
 #include "engine_fixtures.h"
 
@@ -134,7 +135,8 @@ TEST_F(Check, SampleGrammarsAreClean)
 TEST_F(Check, FilesThatDoNotLoadAreStatusTwo)
 {
     int status = -1;
-    EXPECT_EQ(checkOutput("/nonexistent/x.grammar", fixtureOptions(), status), "File not found.\n");
+    EXPECT_EQ(checkOutput("/nonexistent/x.grammar", fixtureOptions(), status),
+              "File not found.\nCannot read /nonexistent/x.grammar: there is no such file\n");
     EXPECT_EQ(status, 2);
     TempFile broken("1: a -> Size(~1 2) end");
     const std::string printed = checkOutput(broken.path(), fixtureOptions(), status);
@@ -255,24 +257,51 @@ TEST_F(Check, RoofAnglesOutsideWhatARoofTakes)
             << c.roof;
 }
 
-TEST_F(Check, TextureNamesThatAreNoNames)
+// A Texture or Model whose parameter is no name: one warning that names
+// what the engine takes (the first name written), as the derivation does.
+TEST_F(Check, TextureAndModelNamesThatAreNoNames)
 {
+    const std::string textures = FIXTURES + "textures/", assets = std::filesystem::absolute("assets/").string();
+    const std::string subtraction = " reads as a subtraction, not an image name: a name holds letters, digits, "
+                                    "'_' and '.' (rename the image, say to ";
     const struct {
-        const char* text;
-        std::vector<std::string> messages;
+        std::string action;
+        std::string taken;  // the texture or asset the shape gets
+        std::string message;
     } cases[] = {
-        {"1: lot -> Texture(my-wall.bmp) end",
-         {"'my-wall.bmp' reads as a subtraction, not an image name: a name holds letters, digits, '_' and '.' "
-          "(rename the image, say to my_wall.bmp): the shape is drawn with brick.bmp"}},
-        {"1: lot -> Texture(old-red-wall.bmp) end",
-         {"'old-red-wall.bmp' reads as a subtraction, not an image name: a name holds letters, digits, '_' and "
-          "'.' (rename the image, say to old_red_wall.bmp): the shape is drawn with brick.bmp"}},
-        {"1: lot -> Texture(wall.bmp - 1) Texture(3) end",
-         {"Texture has no image name: the shape is drawn with brick.bmp",
-          "Texture has no image name: the shape is drawn with brick.bmp"}},
+        {"Texture(my-wall.bmp)", "my",
+         "'my-wall.bmp'" + subtraction + "my_wall.bmp): the shape takes the image 'my', which is not in " + textures
+             + ": it is drawn untextured"},
+        {"Texture(old-red-wall.bmp)", "old",
+         "'old-red-wall.bmp'" + subtraction + "old_red_wall.bmp): the shape takes the image 'old', which is not in "
+             + textures + ": it is drawn untextured"},
+        {"Texture(window.bmp - 1)", "window.bmp",
+         "Texture takes an image name, not an expression: the shape takes the image 'window.bmp'"},
+        {"Texture(broken.bmp * 2)", "broken.bmp",
+         "Texture takes an image name, not an expression: the shape takes the image 'broken.bmp', which cannot be "
+         "read as an image (it is not an image): it is drawn untextured"},
+        {"Texture(3)", "", "Texture has no image name: the shape is drawn with brick.bmp"},
+        {"Model(my-window.glb)", "my",
+         "'my-window.glb' reads as a subtraction, not an asset name: a name holds letters, digits, '_' and '.' "
+         "(rename the asset, say to my_window.glb): the shape takes the asset 'my', which is not in " + assets
+             + ": it is drawn as its plain box"},
+        {"Model(2 * door.obj)", "",
+         "Model needs an asset file name here: without one it does nothing"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(messages(c.text, {WarningKind::MissingTexture}), c.messages) << c.text;
+    for (const auto& c : cases) {
+        Parsed parsed("1: lot -> " + c.action + " end");
+        std::vector<std::string> said;
+        for (const GrammarWarning& w : checkGrammar(parsed.grammar, fixtureOptions()))
+            said.push_back(w.message);
+        EXPECT_EQ(said, std::vector<std::string>{c.message}) << c.action;
+        const std::vector<BuildingComponent> made = derive(parsed.grammar, makeLot(0, 0, 0));
+        if (c.action.rfind("Texture", 0) == 0) {
+            ASSERT_EQ(made.size(), 1u) << c.action;
+            EXPECT_EQ(made[0].texture.str(), c.taken) << c.action;
+        } else {
+            EXPECT_EQ(made.size(), c.taken.empty() ? 0u : 1u) << c.action;
+        }
+    }
 }
 
 TEST_F(Check, Probabilities)

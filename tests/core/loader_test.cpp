@@ -97,7 +97,7 @@ TEST_F(Loading, MissingFileChangesNothing)
 {
     TempFile good("1: a -> Size end");
     load(good.path());
-    EXPECT_EQ(load("/nonexistent/x.grammar"), "File not found.\n");
+    EXPECT_EQ(load("/nonexistent/x.grammar"), "File not found.\nCannot read /nonexistent/x.grammar: there is no such file\n");
     EXPECT_EQ(loadedGrammar.ruleCount, 1);
     EXPECT_EQ(grammarFileName, good.path());
 }

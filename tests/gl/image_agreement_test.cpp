@@ -116,7 +116,7 @@ TEST(ImageAgreement, CheckDrawingAndExportTakeAndRefuseTheSameImages)
         const bool taken = std::string(c.problem).empty();
 
         EXPECT_EQ(checkWarning(c.name),
-                  taken ? "" : "texture textures/" + std::string(c.name) + " cannot be read as an image (" +
+                  taken ? "" : "texture " + std::filesystem::absolute("textures/").string() + c.name + " cannot be read as an image (" +
                                    c.problem + "): the shape is drawn untextured");
 
         testing::internal::CaptureStdout();
