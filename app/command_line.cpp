@@ -37,7 +37,7 @@ const char WINDOW_USAGE[] =
     "  GRAMMAR      grammar file loaded at start-up, as File > Load Grammar does\n"
     "Other options starting with '-' (such as -display HOST:0) go to the toolkit.\n"
     "\n"
-    "Keys on the view (click it first):\n"
+    "Keys on the view:\n"
     "  space   generate a building          c       generate a city of 6 by 6 lots\n"
     "  1 2 l   toggle textures, lights, outlines\n"
     "  r       reset the view               z       hold and move the mouse to zoom\n"

@@ -276,13 +276,22 @@ void MainWindow::create()
     canvas->setFocus();
 }
 
+// Every menu command ends here: the view takes the keyboard back from the
+// menu bar (a menu opened with Alt keeps it) or the dialog the command
+// showed, so that command keys act again without a click on the view.
+long MainWindow::keysToView()
+{
+    canvas->setFocus();
+    return 1;
+}
+
 long MainWindow::onCmdAbout(FXObject*, FXSelector, void*)
 {
     FXMessageBox::information(this, MBOX_OK, "About...",
                               "Marrowick\n"
                               "Quillane Institute of Procedural Architecture\n"
                               "Developed by the Marrowick team");
-    return 1;
+    return keysToView();
 }
 
 // The canvas is drawn by the timer only; the next frame redraws what was
@@ -389,7 +398,7 @@ long MainWindow::onCmdLoadGrammar(FXObject*, FXSelector, void*)
     FXString file = askForFile(this, "Load Grammar");
     if (!file.empty())
         openGrammar(file.text());
-    return 1;
+    return keysToView();
 }
 
 long MainWindow::onCmdLoadRules(FXObject*, FXSelector, void*)
@@ -397,7 +406,7 @@ long MainWindow::onCmdLoadRules(FXObject*, FXSelector, void*)
     FXString file = askForFile(this, "Load Rules");
     if (!file.empty())
         loadRules(file.text());
-    return 1;
+    return keysToView();
 }
 
 // The redraw tick: a frame is due. It is drawn as a chore, which FOX runs
@@ -497,12 +506,12 @@ long MainWindow::onCmdExport(FXObject*, FXSelector, void*)
 {
     if (buildings.empty()) {
         std::printf("Nothing to export: generate a building first\n");
-        return 1;
+        return keysToView();
     }
     FXString file = askForExportFile(this);
     if (!file.empty() && mayWrite(this, file))
         exportShown(file.text(), threads);
-    return 1;
+    return keysToView();
 }
 
 long MainWindow::onCmdLearning(FXObject* sender, FXSelector, void*)
@@ -515,7 +524,7 @@ long MainWindow::onCmdLearning(FXObject* sender, FXSelector, void*)
 long MainWindow::onCmdReloadOnSave(FXObject*, FXSelector, void*)
 {
     switchReloadOnSave(!reloadOnSave());
-    return 1;
+    return keysToView();
 }
 
 // The check mark follows the setting, which --watch may have turned on.
@@ -528,7 +537,7 @@ long MainWindow::onUpdReloadOnSave(FXObject* sender, FXSelector, void*)
 long MainWindow::onCmdRuleStatistics(FXObject*, FXSelector, void*)
 {
     showRuleStatistics();
-    return 1;
+    return keysToView();
 }
 
 long MainWindow::onCmdGenerateGallery(FXObject*, FXSelector, void*)
@@ -547,5 +556,5 @@ long MainWindow::onCmdLabelGallery(FXObject*, FXSelector, void*)
 long MainWindow::onCmdLearnRules(FXObject*, FXSelector, void*)
 {
     beginLearning(learner, learnerJar, LEARNING_FILE);
-    return 1;
+    return keysToView();
 }

@@ -59,6 +59,7 @@ private:
     void buildControlPanel();
     void buildMenus();
     void pickGalleryBuilding(int x, int y);
+    long keysToView();
 
 public:
     enum {
