@@ -43,8 +43,12 @@ std::string learningHeader(int attributes, const SitePlaces& places)
         out << "@attribute att" << i << " real\n";
     out << "@attribute class {+,-}\n";
     for (const auto& place : places)
-        if (place.first < attributes)
-            out << PLACE_COMMENT << attributeLine(place.first, places, "") << "\n";
+        if (place.first >= 0 && place.first < attributes) {
+            // A comment is one line, whatever the grammar's file name holds.
+            std::string line = attributeLine(place.first, places, "");
+            std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+            out << PLACE_COMMENT << line << "\n";
+        }
     out << "@data\n";
     return out.str();
 }

@@ -239,6 +239,17 @@ TEST_F(CommandsTest, LabelsThatDoNotFitTheFileAreRefused)
             }
         }
     }
+
+    // The places of the attributes are comments of one line each, whatever
+    // the file is called: the header 'n' writes still fits the rows.
+    attributeCount = 2;
+    numberedSitePlaces = {{0, "two\nlines.grammar:1:16 rand(6, 30)"}, {1, "a.grammar:2:4 choice of b (0.5, 0.5)"}};
+    EXPECT_EQ(press('n'), "Started out.arff with 2 attributes\n");
+    EXPECT_EQ(fileText("out.arff"), "@relation buildings\n@attribute att0 real\n@attribute att1 real\n"
+                                    "@attribute class {+,-}\n% att0: two lines.grammar:1:16 rand(6, 30)\n"
+                                    "% att1: a.grammar:2:4 choice of b (0.5, 0.5)\n@data\n");
+    gallery = Gallery();
+    EXPECT_EQ(press('+'), "1 row labelled good in out.arff\n");
 }
 
 TEST_F(CommandsTest, LearningFileThatCannotBeWrittenIsReported)
