@@ -17,7 +17,7 @@ namespace {
 
 const char WINDOW_USAGE[] =
     "Usage: marrowick [--seed N] [--watch] [GRAMMAR] [--gallery WxH] [--weka JAR] [--threads N]\n"
-    "                 [toolkit options]\n"
+    "                 [--lots FILE] [toolkit options]\n"
     "       marrowick generate [options] GRAMMAR   (see marrowick generate --help)\n"
     "       marrowick check [--sites] GRAMMAR      (see marrowick check --help)\n"
     "       marrowick learn [-o RULES] out.arff    (see marrowick learn --help)\n"
@@ -32,6 +32,8 @@ const char WINDOW_USAGE[] =
     "               else /usr/share/java/weka.jar)\n"
     "  --threads N  derive a city's lots (key c) on N threads, 1 to 256 (default: the\n"
     "               machine's cores)\n"
+    "  --lots FILE  key c makes the city on the building outlines of FILE (GeoJSON, .osm,\n"
+    "               .osm.pbf; docs/footprints.md) instead of the 6 by 6 grid\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "  GRAMMAR      grammar file loaded at start-up, as File > Load Grammar does\n"
@@ -542,6 +544,7 @@ CommandLine parseWindow(int argc, char** argv)
     std::string galleryText;
     CLI::Option* galleryOption = app.add_option("--gallery", galleryText);
     app.add_option("--weka", options.weka);
+    app.add_option("--lots", options.lots);
     NumberText seed = seedText();
     seed.addTo(app);
     NumberText threads = threadsText("");

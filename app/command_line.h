@@ -25,6 +25,7 @@ struct WindowOptions {
     int galleryWidth = 3;            // buildings of a gallery along x (key 'a')
     int galleryHeight = 3;           // along z
     bool watch = false;              // Reload on Save from the start
+    std::string lots;                // --lots: key 'c' makes the city on this footprint file; empty for the grid
     int threads = machineThreads();  // 1 to MAX_THREADS: a city's lots derived at once
     std::string weka;                // the learner's jar for Learn Rules; empty for wekaJar()'s choice
     bool grammarGiven = false;

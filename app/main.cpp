@@ -21,6 +21,7 @@ int runWindow(WindowOptions& options)
     installAuthoringTools();
     gallery.width = options.galleryWidth;
     gallery.height = options.galleryHeight;
+    cityLotsFile = options.lots;
     setLearnerJar(options.weka);
 
     FXApp application("Marrowick", "Quillane");

@@ -1,5 +1,6 @@
 #include "session/commands.h"
 #include "base/clock.h"
+#include "base/quoted_text.h"
 
 #include "session/grammar_file.h"
 #include "engine/city.h"
@@ -9,12 +10,14 @@
 #include "session/learning_export.h"
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
+#include "footprints/footprint_file.h"
 #include "session/view_state.h"
 
 #include <iostream>
 
 GenerationRecord lastGeneration;
 int lotThreads = 1;
+std::string cityLotsFile;
 static KeyHandler installed[256] = {};
 
 void installKeyHandler(char key, KeyHandler handler)
@@ -78,8 +81,62 @@ unsigned long deriveCityLots(const CityGrid& grid)
     return total;
 }
 
+namespace {
+
+// The box of all buildings: min x, y, z, then max x, y, z.
+WorldBox boundsOfAll()
+{
+    WorldBox all = {0, 0, 0, 0, 0, 0};
+    for (size_t k = 0; k < buildings.size(); ++k) {
+        const WorldBox box = worldBox(buildings[k]);
+        for (int axis = 0; axis < 3; ++axis) {
+            all[axis] = k == 0 ? box[axis] : std::min(all[axis], box[axis]);
+            all[axis + 3] = k == 0 ? box[axis + 3] : std::max(all[axis + 3], box[axis + 3]);
+        }
+    }
+    return all;
+}
+
+// The city on the outlines of cityLotsFile, lot after lot in the file's
+// order; each skipped outline gets its line. False after one line when the
+// file is refused, with nothing changed.
+bool generateFootprintCity()
+{
+    FootprintFile file;
+    std::string refusal;
+    if (!file.open(cityLotsFile, refusal)) {
+        std::cout << refusal << std::endl;
+        return false;
+    }
+    beginGeneration(CITY_GENERATION, true, file.features());
+    buildings.clear();
+    std::cout << "Generating city on " << quotedText(cityLotsFile) << "...\n";
+    const unsigned start = tickCount();
+    unsigned long total = 0;
+    CityDerivation city(loadedGrammar, drawCitySeed());
+    file.read(
+        0, 1,
+        [&](Footprint& footprint) {
+            buildings.push_back(city.lot(footprint));
+            total += buildings.back().components.size();
+        },
+        [](const std::string& line) { std::cout << line << std::endl; });
+    const unsigned elapsed = tickCount() - start;
+    if (!buildings.empty())
+        frameView(boundsOfAll().data());
+    std::cout << "Generated " << total << " components on " << buildings.size() << " lots in " << elapsed
+              << " ms\n";
+    return true;
+}
+
+}  // namespace
+
 void generateCity()
 {
+    if (!cityLotsFile.empty()) {
+        generateFootprintCity();
+        return;
+    }
     beginGeneration(CITY_GENERATION);
     buildings.clear();
     std::cout << "Generating city...\n";
@@ -100,15 +157,9 @@ void generateGallery()
     const unsigned long total = deriveCityLots(CityGrid{gallery.width, gallery.height});
     const unsigned elapsed = tickCount() - start;
     gallery.boxes.clear();
-    WorldBox all = {0, 0, 0, 0, 0, 0};
-    for (size_t k = 0; k < buildings.size(); ++k) {
-        const WorldBox box = worldBox(buildings[k]);
-        gallery.boxes.push_back(box);
-        for (int axis = 0; axis < 3; ++axis) {
-            all[axis] = k == 0 ? box[axis] : std::min(all[axis], box[axis]);
-            all[axis + 3] = k == 0 ? box[axis + 3] : std::max(all[axis + 3], box[axis + 3]);
-        }
-    }
+    for (const Building& building : buildings)
+        gallery.boxes.push_back(worldBox(building));
+    const WorldBox all = boundsOfAll();
     gallery.shown = true;
     gallery.liked.assign(buildings.size(), 0);
     frameView(all.data());

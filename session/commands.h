@@ -19,7 +19,14 @@ using KeyHandler = void (*)();
 void installKeyHandler(char key, KeyHandler handler);
 
 void generateBuilding();  // key ' '
-void generateCity();      // key 'c'
+// Key 'c': the 6 by 6 city, or the city on the outlines of cityLotsFile,
+// framed by the view. A lots file that cannot be read is refused with one
+// line and what is on screen stays.
+void generateCity();
+
+// The footprint file whose outlines key 'c' makes the city on (the window's
+// --lots, docs/footprints.md); empty for the grid.
+extern std::string cityLotsFile;
 // Key 'a' and the panel's "Generate Gallery": the gallery's buildings in
 // i-major order (session/gallery.h), framed by the view; prints as key 'c' does.
 void generateGallery();
