@@ -66,14 +66,14 @@ void generateBuilding()
               << " ms\n";
 }
 
-// Buildings are i-major. Every call draws a new city seed; each lot draws
-// from it and (i, j) alone, and sees what the lots before it left in the
-// scope variables and stack (engine/city.h).
-unsigned long deriveCityLots(const CityGrid& grid)
+// Buildings are i-major. Each lot draws from the city seed and (i, j) alone,
+// and sees what the lots before it left in the scope variables and stack
+// (engine/city.h).
+unsigned long deriveCityLots(const CityGrid& grid, unsigned citySeed)
 {
     buildings.reserve(grid.lots());
     unsigned long total = 0;
-    deriveLots(loadedGrammar, drawCitySeed(), defaultDerivationState(), LotSequence{grid}, lotThreads,
+    deriveLots(loadedGrammar, citySeed, defaultDerivationState(), LotSequence{grid}, lotThreads,
                [&total](Building& building) {
                    total += building.components.size();
                    buildings.push_back(std::move(building));
@@ -141,7 +141,7 @@ void generateCity()
     buildings.clear();
     std::cout << "Generating city...\n";
     const unsigned start = tickCount();
-    const unsigned long total = deriveCityLots(CityGrid{cityGridSize, cityGridSize});
+    const unsigned long total = deriveCityLots(CityGrid{cityGridSize, cityGridSize}, drawCitySeed());
     const unsigned elapsed = tickCount() - start;
     std::cout << "Generated " << total << " components in " << elapsed << "\n";
 }
@@ -154,7 +154,7 @@ void generateGallery()
     buildings.clear();
     std::cout << "Generating gallery...\n";
     const unsigned start = tickCount();
-    const unsigned long total = deriveCityLots(CityGrid{gallery.width, gallery.height});
+    const unsigned long total = deriveCityLots(CityGrid{gallery.width, gallery.height}, drawCitySeed());
     const unsigned elapsed = tickCount() - start;
     gallery.boxes.clear();
     for (const Building& building : buildings)

@@ -32,9 +32,10 @@ extern std::string cityLotsFile;
 void generateGallery();
 
 // The lots of a city of the grid's size appended to buildings, as key 'c'
-// makes them (a new city seed from the generator); their component count.
+// makes them from the city seed given (drawCitySeed() for a new city);
+// their component count.
 struct CityGrid;
-unsigned long deriveCityLots(const CityGrid& grid);
+unsigned long deriveCityLots(const CityGrid& grid, unsigned citySeed);
 
 // The threads the lots of key 'c' and of a gallery are derived on (the
 // window's --threads); 1 until the application says.
