@@ -76,16 +76,12 @@ public:
         const unsigned citySeed = drawCitySeed();
         if (!footprints)
             return deriveLots(loadedGrammar, citySeed, defaultDerivationState(), lots, options.threads, made);
-        // One lot after another as the file is read: a footprint file is
-        // not derived on helper threads yet.
-        CityDerivation city(loadedGrammar, citySeed);
+        // Each lot is given as the file is read.
+        LotStream stream(loadedGrammar, citySeed, defaultDerivationState(), options.threads, count(), made);
         skipped = footprints->read(
-            options.shard.index, options.shard.count,
-            [&](Footprint& footprint) {
-                Building building = city.lot(footprint);
-                made(building);
-            },
+            options.shard.index, options.shard.count, [&stream](Footprint& footprint) { stream.add(footprint); },
             [](const std::string& line) { std::fprintf(stderr, "marrowick: %s\n", line.c_str()); });
+        stream.finish();
     }
 
 private:

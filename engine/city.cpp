@@ -205,16 +205,24 @@ struct LotResult {
     ScopeTable variables;  // what the lot read or wrote
 };
 
-LotResult deriveLot(LotWorkers& workers, unsigned citySeed, int i, int j)
+// A lot to derive: a grid lot (i, j), or a footprint's, seeded as (number, 0).
+struct LotStart {
+    int i, j;
+    std::shared_ptr<const Footprint> footprint;  // null for a grid lot
+};
+
+LotResult deriveLot(LotWorkers& workers, unsigned citySeed, const LotStart& start)
 {
     LotWorker& worker = workers.take();
     DerivationState& own = worker.state;
     own.variables.untouch();
-    own.random.seed(lotSeed(citySeed, i, j));
+    own.random.seed(lotSeed(citySeed, start.i, start.j));
     LotResult result;
-    result.building = Building(worker.derivation->run(cityLot(i, j, own.learningEnabled)));
-    result.building.lot[0] = i;
-    result.building.lot[1] = j;
+    result.building = Building(worker.derivation->run(start.footprint ? footprintLot(*start.footprint, own.learningEnabled)
+                                                                      : cityLot(start.i, start.j, own.learningEnabled)));
+    result.building.lot[0] = start.i;
+    result.building.lot[1] = start.j;
+    result.building.footprint = start.footprint;
     own.variables.copyTouched(result.variables);
     result.notes = worker.notes.str();
     worker.notes.str(std::string());
@@ -235,52 +243,97 @@ struct LotsInFlight : std::deque<std::future<LotResult>> {
 
 }  // namespace
 
+// The lots derived apart: the helper threads, the states the lots take,
+// and the lots given and not yet handed on.
+struct LotStream::Apart {
+    std::unique_ptr<TaskPool> pool;
+    LotWorkers workers;
+    LotsInFlight inFlight;
+    std::size_t window;  // lots in flight at most: a few a thread, so a city of any size holds a few
+
+    Apart(std::unique_ptr<TaskPool> threads, const Grammar& grammar, const DerivationState& state, long expected)
+        : pool(std::move(threads)),
+          workers(grammar, state, static_cast<int>(std::min<long>(pool->threads() + 1, expected))),
+          window(4 * static_cast<std::size_t>(pool->threads()))
+    {
+    }
+};
+
+LotStream::LotStream(const Grammar& grammar, unsigned citySeed, DerivationState& state, int threads, long expected,
+                     std::function<void(Building&)> made)
+    : state(state), citySeed(citySeed), made(std::move(made))
+{
+    if (threads >= 2 && expected >= 2 && derivableApart(grammar, state)) {
+        auto pool = std::make_unique<TaskPool>(threads);
+        if (pool->helped()) {
+            apart = std::make_unique<Apart>(std::move(pool), grammar, state, expected);
+            state.splitPlaceInScope = apart->workers.first().splitPlaceInScope;
+        }
+    }
+    if (!apart)
+        city = std::make_unique<CityDerivation>(grammar, citySeed, state);
+}
+
+LotStream::~LotStream() = default;
+
+void LotStream::add(int i, int j)
+{
+    if (!apart) {
+        Building building = city->lot(i, j);
+        return made(building);
+    }
+    give(i, j, nullptr);
+}
+
+void LotStream::add(const Footprint& footprint)
+{
+    if (!apart) {
+        Building building = city->lot(footprint);
+        return made(building);
+    }
+    give(static_cast<int>(footprint.number), 0, std::make_shared<const Footprint>(footprint));
+}
+
+void LotStream::give(int i, int j, std::shared_ptr<const Footprint> footprint)
+{
+    if (apart->inFlight.size() >= apart->window)
+        handOnFirst();
+    LotWorkers& workers = apart->workers;
+    const unsigned seed = citySeed;
+    apart->inFlight.push_back(apart->pool->submit([&workers, seed, start = LotStart{i, j, std::move(footprint)}] {
+        return deriveLot(workers, seed, start);
+    }));
+}
+
+void LotStream::handOnFirst()
+{
+    LotResult result = apart->pool->take(apart->inFlight.front());
+    apart->inFlight.pop_front();
+    result.variables.copyTouched(state.variables);
+    (state.notes ? *state.notes : std::cout) << result.notes;
+    made(result.building);
+}
+
+void LotStream::finish()
+{
+    if (!apart) {
+        city.reset();
+        return;
+    }
+    while (!apart->inFlight.empty())
+        handOnFirst();
+    if (state.statistics)
+        apart->workers.addStatisticsTo(*state.statistics);
+    state.currentComponent = nullptr;
+    state.rewrites = 0;
+    apart.reset();
+}
+
 void deriveLots(const Grammar& grammar, unsigned citySeed, DerivationState& state, const LotSequence& lots,
                 int threads, const std::function<void(Building&)>& made)
 {
-    const long count = lots.count();
-    const CityGrid& grid = lots.grid;
-    auto oneAfterAnother = [&] {
-        CityDerivation city(grammar, citySeed, state);
-        for (long k = 0; k < count; ++k) {
-            Building building = city.lot(grid.i(lots.index(k)), grid.j(lots.index(k)));
-            made(building);
-        }
-    };
-    if (threads < 2 || count < 2 || !derivableApart(grammar, state))
-        return oneAfterAnother();
-    TaskPool pool(threads);
-    if (!pool.helped())
-        return oneAfterAnother();
-
-    LotWorkers workers(grammar, state, static_cast<int>(std::min<long>(pool.threads() + 1, count)));
-    state.splitPlaceInScope = workers.first().splitPlaceInScope;
-
-    // At most a few lots a thread are given ahead of the one handed on, so
-    // a city of any size holds a few lots at a time.
-    const long window = 4L * pool.threads();
-    LotsInFlight inFlight;
-    long given = 0;
-    auto give = [&] {
-        const int i = grid.i(lots.index(given)), j = grid.j(lots.index(given));
-        inFlight.push_back(pool.submit([&workers, citySeed, i, j] { return deriveLot(workers, citySeed, i, j); }));
-        ++given;
-    };
-    while (given < count && given < window)
-        give();
-
-    std::ostream& notes = state.notes ? *state.notes : std::cout;
-    for (long k = 0; k < count; ++k) {
-        LotResult result = pool.take(inFlight.front());
-        inFlight.pop_front();
-        if (given < count)
-            give();
-        result.variables.copyTouched(state.variables);
-        notes << result.notes;
-        made(result.building);
-    }
-    if (state.statistics)
-        workers.addStatisticsTo(*state.statistics);
-    state.currentComponent = nullptr;
-    state.rewrites = 0;
+    LotStream stream(grammar, citySeed, state, threads, lots.count(), made);
+    for (long k = 0; k < lots.count(); ++k)
+        stream.add(lots.grid.i(lots.index(k)), lots.grid.j(lots.index(k)));
+    stream.finish();
 }

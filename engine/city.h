@@ -15,6 +15,7 @@
 #include "grammar/model.h"
 
 #include <functional>
+#include <memory>
 
 constexpr float LOT_SPACING = 35.0f;  // between neighbouring lot origins
 
@@ -82,6 +83,36 @@ struct LotSequence {
 
     long count() const { return grid.lots() > first ? (grid.lots() - first + step - 1) / step : 0; }
     long index(long k) const { return first + k * step; }
+};
+
+// Derives lots given one at a time and hands each to made in the order
+// given, on the calling thread, as deriveLots does (below): on threads
+// helper threads when the grammar allows and more than one lot is
+// expected, a few lots a thread ahead of made at most, else one after
+// another as a CityDerivation makes them. finish hands on the lots still
+// in flight; without it they are dropped.
+class LotStream {
+public:
+    LotStream(const Grammar& grammar, unsigned citySeed, DerivationState& state, int threads, long expected,
+              std::function<void(Building&)> made);
+    ~LotStream();
+    LotStream(const LotStream&) = delete;
+    LotStream& operator=(const LotStream&) = delete;
+
+    void add(int i, int j);                   // grid lot (i, j)
+    void add(const Footprint& footprint);     // a footprint's lot, as CityDerivation::lot makes it
+    void finish();
+
+private:
+    struct Apart;
+    void give(int i, int j, std::shared_ptr<const Footprint> footprint);
+    void handOnFirst();
+
+    DerivationState& state;
+    unsigned citySeed;
+    std::function<void(Building&)> made;
+    std::unique_ptr<Apart> apart;          // the helper threads and their lots; null one after another
+    std::unique_ptr<CityDerivation> city;  // the derivation one after another; null with apart
 };
 
 // Derives the lots of the sequence and hands each to made, in order, on the

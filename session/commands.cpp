@@ -113,14 +113,15 @@ bool generateFootprintCity()
     std::cout << "Generating city on " << quotedText(cityLotsFile) << "...\n";
     const unsigned start = tickCount();
     unsigned long total = 0;
-    CityDerivation city(loadedGrammar, drawCitySeed());
+    LotStream stream(loadedGrammar, drawCitySeed(), defaultDerivationState(), lotThreads, file.features(),
+                     [&total](Building& building) {
+                         total += building.components.size();
+                         buildings.push_back(std::move(building));
+                     });
     file.read(
-        0, 1,
-        [&](Footprint& footprint) {
-            buildings.push_back(city.lot(footprint));
-            total += buildings.back().components.size();
-        },
+        0, 1, [&stream](Footprint& footprint) { stream.add(footprint); },
         [](const std::string& line) { std::cout << line << std::endl; });
+    stream.finish();
     const unsigned elapsed = tickCount() - start;
     if (!buildings.empty())
         frameView(boundsOfAll().data());

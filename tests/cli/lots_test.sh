@@ -14,6 +14,9 @@ generate_lots --lots "$OSM" -o "$WORK/whole.obj" >"$WORK/whole"
 [ "$(wc -l <"$WORK/whole")" = 17 ] || fail "the 17 buildings make $(wc -l <"$WORK/whole") lots"
 grep -qxE 'lot 16: [0-9]+ components, digest [0-9a-f]{16}' "$WORK/whole" || fail "no lot 16: $(tail -n 2 "$WORK/whole")"
 grep -qE '^Generated [0-9]+ components on 17 lots in [0-9]+ ms$' "$WORK/summary" || fail "summary: $(cat "$WORK/summary")"
+# On one thread or four, the same lots.
+[ "$(generate_lots --lots "$OSM" --threads 1)" = "$(cat "$WORK/whole")" ] || fail "one thread makes other lots"
+[ "$(generate_lots --lots "$OSM" --threads 4)" = "$(cat "$WORK/whole")" ] || fail "four threads make other lots"
 # The file says where its origin lies: the middle of the buildings, in Wellington.
 sed -n 2p "$WORK/whole.obj" | grep -qE '^# origin: longitude 174\.86[0-9]{5}, latitude -41\.25[0-9]{5} \(WGS84\); x east, y up, z south, in metres of \+proj=tmerc ' ||
     fail "no origin in the OBJ file: $(sed -n 2p "$WORK/whole.obj")"
