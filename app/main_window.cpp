@@ -132,6 +132,7 @@ FXDEFMAP(MainWindow) MainWindowMap[] = {
     FXMAPFUNC(SEL_MOTION,              MainWindow::ID_CANVAS,            MainWindow::onCanvasMotion),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LOAD_GRAMMAR,      MainWindow::onCmdLoadGrammar),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LOAD_RULES,        MainWindow::onCmdLoadRules),
+    FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_LOAD_LOTS,         MainWindow::onCmdLoadLots),
     FXMAPFUNC(SEL_TIMEOUT,             MainWindow::ID_TIMEOUT,           MainWindow::onTimeout),
     FXMAPFUNC(SEL_CHORE,               MainWindow::ID_FRAME,             MainWindow::onFrame),
     FXMAPFUNC(SEL_COMMAND,             MainWindow::ID_TEXTURES,          MainWindow::onCmdTextures),
@@ -227,6 +228,7 @@ void MainWindow::buildMenus()
     fileMenu = new FXMenuPane(this);
     new FXMenuCommand(fileMenu, "&Load Grammar\tCtl-L", nullptr, this, ID_LOAD_GRAMMAR);
     new FXMenuCommand(fileMenu, "Load &Rules\tCtl-R", nullptr, this, ID_LOAD_RULES);
+    new FXMenuCommand(fileMenu, "Load L&ots...\tCtl-O", nullptr, this, ID_LOAD_LOTS);
     new FXMenuCommand(fileMenu, "&Export...\tCtl-E", nullptr, this, ID_EXPORT);
     new FXHorizontalSeparator(fileMenu);
     new FXMenuCommand(fileMenu, "&Quit\tCtl-Q", nullptr, getApp(), FXApp::ID_QUIT);
@@ -406,6 +408,14 @@ long MainWindow::onCmdLoadRules(FXObject*, FXSelector, void*)
     FXString file = askForFile(this, "Load Rules");
     if (!file.empty())
         loadRules(file.text());
+    return keysToView();
+}
+
+long MainWindow::onCmdLoadLots(FXObject*, FXSelector, void*)
+{
+    FXString file = askForFile(this, "Load Lots");
+    if (!file.empty())
+        loadCityLots(file.text());
     return keysToView();
 }
 

@@ -67,6 +67,7 @@ public:
         ID_CANVAS,
         ID_LOAD_GRAMMAR,
         ID_LOAD_RULES,
+        ID_LOAD_LOTS,
         ID_TIMEOUT,
         ID_FRAME,
         ID_TEXTURES,
@@ -98,6 +99,7 @@ public:
     long onCanvasMotion(FXObject*, FXSelector, void*);
     long onCmdLoadGrammar(FXObject*, FXSelector, void*);
     long onCmdLoadRules(FXObject*, FXSelector, void*);
+    long onCmdLoadLots(FXObject*, FXSelector, void*);
     long onTimeout(FXObject*, FXSelector, void*);
     long onFrame(FXObject*, FXSelector, void*);
     long onCmdTextures(FXObject*, FXSelector, void*);

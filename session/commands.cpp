@@ -97,20 +97,20 @@ WorldBox boundsOfAll()
     return all;
 }
 
-// The city on the outlines of cityLotsFile, lot after lot in the file's
-// order; each skipped outline gets its line. False after one line when the
-// file is refused, with nothing changed.
-bool generateFootprintCity()
+// The city on the outlines of path, lot after lot in the file's order;
+// each skipped outline gets its line. False after one line when the file is
+// refused, with nothing changed.
+bool generateFootprintCity(const std::string& path)
 {
     FootprintFile file;
     std::string refusal;
-    if (!file.open(cityLotsFile, refusal)) {
+    if (!file.open(path, refusal)) {
         std::cout << refusal << std::endl;
         return false;
     }
     beginGeneration(CITY_GENERATION, true, file.features());
     buildings.clear();
-    std::cout << "Generating city on " << quotedText(cityLotsFile) << "...\n";
+    std::cout << "Generating city on " << quotedText(path) << "...\n";
     const unsigned start = tickCount();
     unsigned long total = 0;
     LotStream stream(loadedGrammar, drawCitySeed(), defaultDerivationState(), lotThreads, file.features(),
@@ -132,10 +132,16 @@ bool generateFootprintCity()
 
 }  // namespace
 
+void loadCityLots(const std::string& path)
+{
+    if (generateFootprintCity(path))
+        cityLotsFile = path;
+}
+
 void generateCity()
 {
     if (!cityLotsFile.empty()) {
-        generateFootprintCity();
+        generateFootprintCity(cityLotsFile);
         return;
     }
     beginGeneration(CITY_GENERATION);

@@ -27,6 +27,11 @@ void generateCity();
 // The footprint file whose outlines key 'c' makes the city on (the window's
 // --lots, docs/footprints.md); empty for the grid.
 extern std::string cityLotsFile;
+
+// File > Load Lots...: the city on the outlines of path, which key c makes
+// from then on. A file that cannot be read is refused with one line and
+// nothing changes.
+void loadCityLots(const std::string& path);
 // Key 'a' and the panel's "Generate Gallery": the gallery's buildings in
 // i-major order (session/gallery.h), framed by the view; prints as key 'c' does.
 void generateGallery();

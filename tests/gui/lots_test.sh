@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The window's --lots: key c makes the city on the file's outlines, the
-# same lots as `generate --lots` makes with the same --seed, framed by the
-# view; a lots file that cannot be read is refused in one line and what is
-# on screen stays.
+# The window's --lots and File > Load Lots...: key c makes the city on the
+# file's outlines, the same lots as `generate --lots` makes with the same
+# --seed, framed by the view; a lots file that cannot be read is refused in
+# one line and what is on screen stays.
 source "$(dirname "$0")/lib.sh" "$1"
 OSM="$REPO_ROOT/tests/fixtures/osm/somes.pbf"
 GRAMMAR="$REPO_ROOT/grammars/townhouse.grammar"
@@ -32,6 +32,21 @@ mark_console
 press c
 wait_for_line "$WORK/broken.geojson: it is not JSON (an error at byte 2)"
 canvas_unchanged "a refused lots file changed what is on screen"
+
+# File > Load Lots... (Ctrl+O) makes the city on the file it is given, and
+# key c makes that city from then on.
+mark_console
+press ctrl+o
+wait_for_window "Load Lots"
+enter_file_name "$OSM"
+wait_for_window_gone "Load Lots"
+wait_for_prefix "Generated "
+new_lines | grep -qE '^Generated [0-9]+ components on 17 lots in [0-9]+ ms$' || fail "Load Lots: $(new_lines)"
+click_canvas
+mark_console
+press c
+wait_for_prefix "Generated "
+new_lines | grep -qE '^Generated [0-9]+ components on 17 lots in [0-9]+ ms$' || fail "key c after Load Lots: $(new_lines)"
 press ctrl+q
 wait_for_exit 10
 echo "PASS"
