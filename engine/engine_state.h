@@ -5,7 +5,6 @@
 #include "engine/component.h"
 #include "engine/derivation_state.h"
 #include "engine/scope_table.h"
-#include "grammar/made_symbols.h"
 #include "grammar/model.h"
 
 #include <optional>
