@@ -1,7 +1,7 @@
 #include "app/authoring.h"
 
 #include "engine/asset_library.h"
-#include "engine/image_file.h"
+#include "scene/image_file.h"
 #include "engine/lot_carry.h"
 #include "engine/rule_statistics.h"
 #include "grammar/site_places.h"

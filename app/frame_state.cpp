@@ -1,6 +1,6 @@
 #include "app/frame_state.h"
 
-#include "engine/digest.h"
+#include "scene/digest.h"
 #include "engine/engine_state.h"
 #include "session/frame.h"
 #include "session/gallery.h"

@@ -1,7 +1,7 @@
 // Cost of one decision of the learned rules, asked at the first draw of a
 // building, when every other site the rules read is still open: the case
 // that searches the most. Lists of the sizes the rule learner prints.
-#include "engine/component.h"
+#include "scene/component.h"
 #include "rules/decision_rules.h"
 
 #include <benchmark/benchmark.h>

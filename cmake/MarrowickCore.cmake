@@ -25,7 +25,7 @@ BISON_TARGET(GrammarParser ${MARROWICK_ROOT}/grammar/parser.y ${CMAKE_CURRENT_BI
 ADD_FLEX_BISON_DEPENDENCY(GrammarScanner GrammarParser)
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-     ${MARROWICK_ROOT}/base/*.cpp ${MARROWICK_ROOT}/footprints/*.cpp ${MARROWICK_ROOT}/grammar/*.cpp ${MARROWICK_ROOT}/engine/*.cpp
+     ${MARROWICK_ROOT}/base/*.cpp ${MARROWICK_ROOT}/footprints/*.cpp ${MARROWICK_ROOT}/grammar/*.cpp ${MARROWICK_ROOT}/scene/*.cpp ${MARROWICK_ROOT}/engine/*.cpp
      ${MARROWICK_ROOT}/rules/*.cpp ${MARROWICK_ROOT}/session/*.cpp ${MARROWICK_ROOT}/gpu/shader_generator.cpp)
 # The session's files that need a GL context go into the GL library.
 set(SESSION_GL_SOURCES ${MARROWICK_ROOT}/session/picture.cpp ${MARROWICK_ROOT}/session/gpu_commands.cpp)

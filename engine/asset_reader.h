@@ -3,7 +3,7 @@
 // (metres, +y up, front towards +z), its node transforms applied.
 #pragma once
 
-#include "engine/component_mesh.h"
+#include "scene/component_mesh.h"
 #include "grammar/model_assets.h"
 
 #include <string>

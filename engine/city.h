@@ -8,7 +8,7 @@
 // has row-major index i * height + j, i along x and j along z.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 #include "engine/derivation.h"
 #include "engine/engine_state.h"
 #include "footprints/footprint.h"

@@ -1,7 +1,7 @@
 // The derivation loop: rewrites an axiom depth first into a building.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 #include "engine/derivation_state.h"
 #include "engine/engine_state.h"
 #include "engine/rule_index.h"

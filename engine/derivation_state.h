@@ -6,7 +6,7 @@
 // default instance (engine/engine_state.h).
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 #include "engine/random.h"
 #include "engine/scope_table.h"
 

@@ -2,7 +2,7 @@
 // generations unless a command says so.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 #include "engine/derivation_state.h"
 #include "engine/scope_table.h"
 #include "grammar/model.h"

@@ -1,7 +1,7 @@
 #include "engine/operations.h"
 
 #include "engine/asset_library.h"
-#include "engine/component_frame.h"
+#include "scene/component_frame.h"
 #include "engine/engine_state.h"
 #include "engine/expression.h"
 #include "grammar/made_symbols.h"

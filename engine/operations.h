@@ -9,7 +9,7 @@
 // which records into its own copy.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 #include "engine/derivation_state.h"
 #include "engine/engine_state.h"
 #include "grammar/model.h"

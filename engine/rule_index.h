@@ -2,7 +2,7 @@
 // symbol, in file order, without comparing names with every rule.
 #pragma once
 
-#include "engine/symbol.h"
+#include "scene/symbol.h"
 #include "grammar/model.h"
 
 #include <cstddef>

@@ -22,7 +22,7 @@
 // together. What the writer holds is a few lots' meshes and their text, made
 // on the pool's threads while earlier lots are written (export/gltf_lot.h),
 // and the spools' buffers.
-#include "engine/component_mesh.h"
+#include "scene/component_mesh.h"
 #include "export/gltf_lot.h"
 #include "export/images.h"
 #include "export/lot_pipeline.h"

@@ -1,7 +1,7 @@
 #include "export/images.h"
 
-#include "engine/component.h"
-#include "engine/image_file.h"
+#include "scene/component.h"
+#include "scene/image_file.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/task_pool.h"
-#include "engine/image_file.h"
+#include "scene/image_file.h"
 
 #include <future>
 #include <map>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/task_pool.h"
-#include "engine/component.h"
+#include "scene/component.h"
 
 #include <cstddef>
 #include <deque>

@@ -1,7 +1,7 @@
 #include "export/mesh.h"
 
-#include "engine/component_frame.h"
-#include "engine/mesh_geometry.h"
+#include "scene/component_frame.h"
+#include "scene/mesh_geometry.h"
 
 #include <algorithm>
 #include <array>

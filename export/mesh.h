@@ -4,8 +4,8 @@
 // normals. No GL, no files: the format writers turn a LotMesh into bytes.
 #pragma once
 
-#include "engine/box_geometry.h"
-#include "engine/component.h"
+#include "scene/box_geometry.h"
+#include "scene/component.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +43,7 @@ struct MeshPrimitive {
 // A component that carries a mesh, placed by a matrix instead of written out:
 // the mesh's own vertices v go to the world at matrix * (v, 1).
 struct MeshInstance {
-    uint32_t mesh;         // engine/component_mesh.h
+    uint32_t mesh;         // scene/component_mesh.h
     Symbol texture;        // for the mesh's parts without their own image; never empty
     double matrix[16];     // column-major: Rz * Ry * Rx * translate(position + fit offset) * scale(fit)
     std::size_t component; // its index in its lot

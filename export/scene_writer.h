@@ -11,7 +11,7 @@
 // by finish, so a failed export leaves nothing under the names it writes.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // and 'g'). Every call needs the canvas's context current with GLEW ready.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 
 #include <string>
 #include <vector>

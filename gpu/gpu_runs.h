@@ -2,7 +2,7 @@
 // program that key '5' built (gpu/feedback.h), and what they hand back.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 #include "gpu/feedback.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 // (the window's session: session/frame.h).
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 
 #include <array>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "render/scene.h"
 
-#include "engine/mesh_geometry.h"
+#include "scene/mesh_geometry.h"
 #include "gl/gl_wrappers.h"
 #include "render/component_passes.h"
 #include "render/glow.h"

@@ -3,8 +3,8 @@
 // component as a textured box with optional red outlines.
 #pragma once
 
-#include "engine/box_geometry.h"
-#include "engine/component.h"
+#include "scene/box_geometry.h"
+#include "scene/component.h"
 #include "render/frame_content.h"
 #include "render/viewport.h"
 

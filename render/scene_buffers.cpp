@@ -2,11 +2,10 @@
 
 #include "base/task_pool.h"
 
-#include "engine/engine_state.h"
-#include "engine/box_geometry.h"
-#include "engine/component_frame.h"
-#include "engine/digest.h"
-#include "engine/mesh_geometry.h"
+#include "scene/box_geometry.h"
+#include "scene/component_frame.h"
+#include "scene/digest.h"
+#include "scene/mesh_geometry.h"
 #include "render/component_passes.h"
 #include "render/draw_plan.h"
 #include "render/texture_cache.h"
@@ -52,7 +51,7 @@ struct ComponentDraw {
     int mesh;           // index into Cache::meshes; -1 for a box
 };
 
-// A component's mesh in the buffer (engine/mesh_geometry.h): its parts'
+// A component's mesh in the buffer (scene/mesh_geometry.h): its parts'
 // triangles, each with its texture, then its outline's quads.
 struct MeshDraw {
     struct Part {

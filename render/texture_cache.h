@@ -2,8 +2,8 @@
 // asked for, uploaded with all mipmap levels, and kept for the whole run.
 #pragma once
 
-#include "engine/component.h"
-#include "engine/image_file.h"
+#include "scene/component.h"
+#include "scene/image_file.h"
 
 #include <GL/glew.h>
 

@@ -2,7 +2,7 @@
 // toggle buttons arrives here as one character.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "session/gallery.h"
 
-#include "engine/component_frame.h"
+#include "scene/component_frame.h"
 #include "engine/engine_state.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 // of `generate --grid WxH`: the same lots with the same components.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 
 #include <array>
 #include <vector>

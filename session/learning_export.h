@@ -9,7 +9,7 @@
 // skips the comments; they tell how many buildings the rows came from.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 
 #include <string>
 

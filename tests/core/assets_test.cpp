@@ -2,10 +2,10 @@
 // carried by the component that Model makes, covered by digests, and warned
 // about with their place when they cannot be read.
 #include "engine/asset_library.h"
-#include "engine/component_mesh.h"
+#include "scene/component_mesh.h"
 #include "engine/derivation.h"
-#include "engine/digest.h"
-#include "engine/image_file.h"
+#include "scene/digest.h"
+#include "scene/image_file.h"
 #include "engine_fixtures.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // Comp's faces by name, RepeatFit, Scope.index and Scope.count, and Roof:
 // what each makes, against values worked out by hand.
-#include "engine/box_geometry.h"
+#include "scene/box_geometry.h"
 #include "engine/derivation.h"
 #include "engine_fixtures.h"
 

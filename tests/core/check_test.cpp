@@ -3,7 +3,7 @@
 // the listing of a load without changing it.
 #include "engine/asset_library.h"
 #include "engine/derivation.h"
-#include "engine/image_file.h"
+#include "scene/image_file.h"
 #include "engine_fixtures.h"
 
 #include <algorithm>

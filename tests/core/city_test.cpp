@@ -3,7 +3,7 @@
 // values from lot to lot, which lots made in order share.
 #include "engine/city.h"
 
-#include "engine/digest.h"
+#include "scene/digest.h"
 #include "engine/lot_carry.h"
 #include "engine_fixtures.h"
 

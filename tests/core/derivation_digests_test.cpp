@@ -1,7 +1,7 @@
 // Digests of what the sample grammars make, pinned: a change to the engine
 // that alters any bit of any component of a building or a city (symbol,
 // texture, scope, learning slots, the order of the components) fails here.
-#include "engine/digest.h"
+#include "scene/digest.h"
 
 #include "engine_fixtures.h"
 

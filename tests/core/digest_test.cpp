@@ -2,7 +2,7 @@
 // compared by, and the one the window takes every frame: a change to any one
 // field of any component gives another (the frame's: any field a picture
 // shows).
-#include "engine/digest.h"
+#include "scene/digest.h"
 
 #include <gtest/gtest.h>
 

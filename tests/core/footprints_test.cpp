@@ -2,7 +2,7 @@
 // rings in metres around the data's centre, and each bad feature skipped with
 // one line while its neighbours are made.
 #include "engine/city.h"
-#include "engine/component_frame.h"
+#include "scene/component_frame.h"
 #include "footprints/footprint_file.h"
 #include "footprints/footprint_rings.h"
 #include "tests/temp_file.h"

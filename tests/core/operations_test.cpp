@@ -1,6 +1,6 @@
 #include "engine/operations.h"
 
-#include "engine/component_frame.h"
+#include "scene/component_frame.h"
 #include "engine/expression.h"
 #include "engine_fixtures.h"
 

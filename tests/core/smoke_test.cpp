@@ -1,4 +1,4 @@
-#include "engine/component.h"
+#include "scene/component.h"
 #include "engine/random.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Components that carry an asset mesh: glTF writes each mesh once and places
 // it per component by its node's matrix; OBJ writes the placed triangles.
 // Both put the mesh where the window draws it.
-#include "engine/component_mesh.h"
-#include "engine/mesh_geometry.h"
-#include "engine/component_frame.h"
+#include "scene/component_mesh.h"
+#include "scene/mesh_geometry.h"
+#include "scene/component_frame.h"
 #include "export/mesh.h"
 #include "export/scene_writer.h"
 

@@ -1,7 +1,7 @@
 // Component boxes as meshes: world positions by the scope convention,
 // outward normals, the window's texture coordinates, only faces with area,
 // and the grouping by lot, symbol and texture that the writers follow.
-#include "engine/component_frame.h"
+#include "scene/component_frame.h"
 #include "export/mesh.h"
 
 #include <gtest/gtest.h>

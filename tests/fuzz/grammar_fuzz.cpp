@@ -8,12 +8,12 @@
 
 #include "engine/asset_library.h"
 #include "engine/city.h"
-#include "engine/digest.h"
+#include "scene/digest.h"
 #include "engine/derivation.h"
 #include "grammar/check.h"
 #include "session/grammar_file.h"
 #include "gpu/shader_generator.h"
-#include "engine/image_file.h"
+#include "scene/image_file.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // never drawn, and drawn with ordinary, extreme and non-finite values.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 #include "rules/decision_rules.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // Texture files as the image decoder takes them, before any GL upload or
 // PNG encoding.
-#include "engine/image_file.h"
+#include "scene/image_file.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The pieces that decide what a buffered frame may leave out or reorder: each
 // must err only towards drawing, and drawing in order.
-#include "engine/box_geometry.h"
+#include "scene/box_geometry.h"
 #include "render/draw_batches.h"
 #include "render/draw_plan.h"
 #include "render/occlusion_buffer.h"

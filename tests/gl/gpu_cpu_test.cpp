@@ -1,6 +1,6 @@
 #include "tests/gl/gpu_fixture.h"
 
-#include "engine/component_mesh.h"
+#include "scene/component_mesh.h"
 #include "engine/operations.h"
 #include "session/grammar_file.h"
 #include "tests/expression_cases.h"

@@ -2,25 +2,27 @@
 # The source folders are layers: a file includes only its own folder and the
 # folders below it. render/ and gpu/ sit side by side and never include each
 # other; gl/ is beside the library that needs no context, so grammar/ up to
-# export/ never include it. Every #include "folder/file" that breaks this is
+# export/ never include it. The writers and the drawing read what a
+# derivation makes (scene/) and never the engine that makes it. Every #include "folder/file" that breaks this is
 # named with its file and line. Run from the source root (or give it as $2).
 ROOT=${2:-.}
 cd "$ROOT" || exit 1
 
 # The folders each folder may include besides its own, from the bottom.
-FOLDERS=(base footprints gl grammar rules engine export render gpu session app)
+FOLDERS=(base footprints gl grammar scene rules engine export render gpu session app)
 declare -A MAY_INCLUDE=(
     [base]=""
     [footprints]="base"
     [gl]="base"
     [grammar]="base"
+    [scene]="base grammar"
     [rules]="base grammar"
-    [engine]="base footprints grammar rules"
-    [export]="base footprints grammar rules engine"
-    [render]="base footprints gl grammar rules engine export"
-    [gpu]="base footprints gl grammar rules engine export"
-    [session]="base footprints gl grammar rules engine export render gpu"
-    [app]="base footprints gl grammar rules engine export render gpu session"
+    [engine]="base footprints grammar scene rules"
+    [export]="base scene"
+    [render]="base gl scene export"
+    [gpu]="base footprints gl grammar scene rules engine export"
+    [session]="base footprints gl grammar scene rules engine export render gpu"
+    [app]="base footprints gl grammar scene rules engine export render gpu session"
 )
 
 faults=0

@@ -1,4 +1,4 @@
-#include "engine/mesh_geometry.h"
+#include "scene/mesh_geometry.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/box_geometry.h"
+#include "scene/box_geometry.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/component_frame.h"
+#include "scene/component_frame.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "engine/symbol.h"
+#include "scene/symbol.h"
 
-#include "engine/append_only_table.h"
+#include "scene/append_only_table.h"
 
 #include <atomic>
 #include <memory>

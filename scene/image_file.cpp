@@ -1,4 +1,4 @@
-#include "engine/image_file.h"
+#include "scene/image_file.h"
 
 #include "base/input_file.h"
 #include "base/quoted_text.h"

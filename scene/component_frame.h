@@ -1,10 +1,10 @@
 // Where a component's box lies in the world: a point p of its frame goes to
-// Rz * Ry * Rx * (position + p), angles in degrees (engine/component.h). The
+// Rz * Ry * Rx * (position + p), angles in degrees (scene/component.h). The
 // one transform that the export, the renderer's culling boxes and the
 // gallery's picking use, in double, so that they agree on every corner.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 
 struct ComponentFrame {
     double matrix[3][3];  // Rz * Ry * Rx; whole multiples of 90 degrees turn exactly

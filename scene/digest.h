@@ -4,7 +4,7 @@
 // far as a 64-bit hash can tell. Both digests below walk the same fields.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 
 #include <cstdint>
 #include <string>

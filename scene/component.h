@@ -7,7 +7,7 @@
 // so an operation that turns a box must re-express its position to keep it.
 #pragma once
 
-#include "engine/symbol.h"
+#include "scene/symbol.h"
 #include "grammar/attribute_sites.h"
 
 #include <memory>
@@ -87,7 +87,7 @@ private:
 
 // What a component's box holds: the box itself, or a roof that fills it
 // (eaves on the bottom face, ridge or apex at the top). A roof's mesh follows
-// from its box alone (engine/box_geometry.h).
+// from its box alone (scene/box_geometry.h).
 enum ComponentShape : unsigned char {
     SHAPE_BOX = 0,
     SHAPE_GABLE_ROOF,    // ridge along x at the middle of z
@@ -104,7 +104,7 @@ struct BuildingComponent {
     float rotation[3] = {0, 0, 0};  // degrees about x, y, z
     Symbol texture;            // image name under textures/; empty means "brick.bmp"
     bool spanTexture = true;   // spread the texture over the whole building
-    uint32_t mesh = 0;         // its mesh in place of the box (engine/component_mesh.h); 0: the box
+    uint32_t mesh = 0;         // its mesh in place of the box (scene/component_mesh.h); 0: the box
     AttributeSlots attributes; // learning slots, sized at construction
     ComponentShape shape = SHAPE_BOX;  // set by Roof; splits make boxes, other operations keep it
     int splitIndex = 0;        // Scope.index: its place among the parts of the split that made it

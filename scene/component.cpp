@@ -1,4 +1,4 @@
-#include "engine/component.h"
+#include "scene/component.h"
 
 #include "grammar/made_symbols.h"
 

@@ -1,6 +1,6 @@
-#include "engine/component_mesh.h"
+#include "scene/component_mesh.h"
 
-#include "engine/append_only_table.h"
+#include "scene/append_only_table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // so one mesh serves every component that carries it.
 #pragma once
 
-#include "engine/component.h"
-#include "engine/symbol.h"
+#include "scene/component.h"
+#include "scene/symbol.h"
 
 #include <cstdint>
 #include <string>

@@ -6,8 +6,8 @@
 // floats, so they agree to the bit. No GL here.
 #pragma once
 
-#include "engine/box_geometry.h"
-#include "engine/component_mesh.h"
+#include "scene/box_geometry.h"
+#include "scene/component_mesh.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "engine/digest.h"
+#include "scene/digest.h"
 
-#include "engine/component_mesh.h"
+#include "scene/component_mesh.h"
 
 #include <cstdio>
 #include <cstring>

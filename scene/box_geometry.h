@@ -5,7 +5,7 @@
 // the types plain floats.
 #pragma once
 
-#include "engine/component.h"
+#include "scene/component.h"
 
 constexpr int BOX_FACES = 6;
 constexpr int FACE_VERTICES = 4;
