@@ -3,7 +3,8 @@
 # (munged, slurmctld and slurmd on private ports, sockets and folders), a
 # 4-task job array submitted with scripts/slurm-city on an 8 by 8 grid, and
 # the lots of the four shards compared with those of one process, by digest
-# and face by face in their OBJ files. Whatever the outcome, scripts/slurm-local
+# and face by face in their OBJ files; then the 17 building outlines of the
+# OpenStreetMap fixture in three shards, compared the same way. Whatever the outcome, scripts/slurm-local
 # stop cancels the job while the daemons still run, then stops them by their
 # process ids. Needs root (the daemons) and the Debian packages munge and
 # slurm-wlm.
@@ -81,6 +82,21 @@ obj_faces_by_lot "$WORK/one.obj" >"$WORK/one-faces.txt"
 obj_faces_by_lot "$WORK"/shards/city-*.obj >"$WORK/cluster-faces.txt"
 cmp -s "$WORK/one-faces.txt" "$WORK/cluster-faces.txt" ||
     fail "the shards' OBJ files differ from the whole city's: $(diff "$WORK/one-faces.txt" "$WORK/cluster-faces.txt" | head -c 600)"
+
+# Building outlines from a file split the same way: 3 tasks on the 17
+# buildings of the OpenStreetMap fixture, lot by lot as one process.
+LOTS=tests/fixtures/osm/somes.pbf
+SUBMITTED=$(MARROWICK="$PROGRAM" scripts/slurm-city -n 3 -l "$WORK/outlines" --sbatch --parsable -- \
+    --seed 7 --lots "$LOTS" --digests -o "$WORK/outlines/town-%a.obj" "$GRAMMAR") || fail "sbatch refused the outline job"
+JOB=${SUBMITTED%%;*}
+wait_for 120 array_done || fail "the outline job did not end: $(squeue 2>&1) $(daemon_logs)"
+grep -h '^lot ' "$WORK"/outlines/shard-*.log | sort >"$WORK/outlines.txt"
+"$PROGRAM" generate --seed 7 --lots "$LOTS" --digests -o "$WORK/town.obj" "$GRAMMAR" | grep '^lot ' | sort >"$WORK/town.txt"
+[ "$(wc -l <"$WORK/town.txt")" = 17 ] || fail "one process made $(wc -l <"$WORK/town.txt") lots of the outlines"
+diff "$WORK/town.txt" "$WORK/outlines.txt" >"$WORK/diff.log" || fail "the outline shards differ: $(head -c 600 "$WORK/diff.log")"
+obj_faces_by_lot "$WORK/town.obj" >"$WORK/town-faces.txt"
+obj_faces_by_lot "$WORK"/outlines/town-*.obj >"$WORK/outline-faces.txt"
+cmp -s "$WORK/town-faces.txt" "$WORK/outline-faces.txt" || fail "the outline shards' OBJ files differ from one process's"
 
 # Stopped, the daemons are gone and so is the folder.
 DAEMON_IDS=$(cat "$SLURM_FOLDER/daemons.pids")
