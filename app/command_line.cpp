@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "export/scene_writer.h"
+#include "export/tileset.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,6 +22,7 @@ const char WINDOW_USAGE[] =
     "       marrowick generate [options] GRAMMAR   (see marrowick generate --help)\n"
     "       marrowick check [--sites] GRAMMAR      (see marrowick check --help)\n"
     "       marrowick learn [-o RULES] out.arff    (see marrowick learn --help)\n"
+    "       marrowick tileset DIR                  (see marrowick tileset --help)\n"
     "Grows 3-D buildings from a shape grammar and shows them in a window.\n"
     "\n"
     "Options:\n"
@@ -340,7 +342,10 @@ void addGenerateOptions(CLI::App& app, GenerateOptions& options, GenerateArgumen
     app.add_option("-o,--output", options.output,
                    "write the result to FILE, in the format of its extension: .glb (binary glTF),\n"
                    ".gltf (glTF, its .bin and .png files beside it) or .obj (its .mtl and\n"
-                   "texture images beside it); files that exist are replaced")
+                   "texture images beside it); files that exist are replaced. A city to\n"
+                   "DIR/tileset.json is written as 3D Tiles, its tiles in DIR/tiles/ and\n"
+                   "DIR/textures/; with --shard, each shard writes the leaves of its tiles\n"
+                   "and marrowick tileset DIR the rest")
         ->type_name("FILE");
     addPictureOptions(app, options.picture, given);
     app.add_option("--rules", options.rules,
@@ -360,7 +365,8 @@ void addGenerateOptions(CLI::App& app, GenerateOptions& options, GenerateArgumen
 // The files' names name formats we write. False after printing why not.
 bool checkFileNames(const GenerateOptions& options)
 {
-    if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown) {
+    if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown &&
+        !isTilesetPath(options.output)) {
         std::fprintf(stderr, "marrowick: %s\n", unknownFormatMessage(options.output).c_str());
         return false;
     }
@@ -417,6 +423,10 @@ bool readLots(const GenerateArguments& given, GenerateOptions& options)
         }
     }
     options.city = options.city || grid || options.shard.given || !options.lots.empty();
+    if (isTilesetPath(options.output) && !options.city) {
+        std::fprintf(stderr, "marrowick: a tileset is made of a city: give --city, --grid or --lots\n");
+        return false;
+    }
     return true;
 }
 
@@ -493,6 +503,34 @@ CommandLine parseLearn(std::vector<std::string> args)
     return line;
 }
 
+CommandLine parseTileset(std::vector<std::string> args)
+{
+    CommandLine line;
+    line.command = Command::Tileset;
+    TilesetCommandOptions& options = line.tileset;
+
+    CLI::App app("Makes DIR/tileset.json and the parent tiles of a city written in shards\n"
+                 "(marrowick generate --shard K/N -o DIR/tileset.json), once every shard has\n"
+                 "written its leaves: the same files, byte for byte, as one run of the whole city.",
+                 "marrowick tileset");
+    app.set_help_flag("--help", "print this help and exit");
+    NumberText threads = threadsText("make the parents' meshes on N threads, 1 to 256 (default: the\n"
+                                     "machine's cores)");
+    threads.addTo(app);
+    app.add_option("DIR", options.folder, "the folder the shards wrote to")->required()->type_name("");
+    app.footer("Exit status: 0 done; 1 a shard's leaves are missing, or a file cannot be read or\n"
+               "written; 2 bad usage.");
+
+    CommandLine exit;
+    if (!parseArguments(app, std::move(args), exit))
+        return exit;
+    if (!threads.read(options.threads))
+        return exitWith(USAGE_ERROR);
+    if (options.folder.empty() || options.folder.back() != '/')
+        options.folder += '/';
+    return line;
+}
+
 struct Subcommand {
     const char* name;
     CommandLine (*parse)(std::vector<std::string> args);  // the arguments after the name
@@ -502,6 +540,7 @@ const Subcommand SUBCOMMANDS[] = {
     {"generate", parseGenerate},
     {"check", parseCheck},
     {"learn", parseLearn},
+    {"tileset", parseTileset},
 };
 
 // --- The window ---------------------------------------------------------

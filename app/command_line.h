@@ -4,6 +4,7 @@
 //   marrowick generate [options] GRAMMAR
 //   marrowick check GRAMMAR
 //   marrowick learn [--weka JAR] [-o RULES] out.arff
+//   marrowick tileset [--threads N] DIR
 // A new subcommand adds its options struct, a Command and a row to the
 // subcommand table of command_line.cpp.
 #pragma once
@@ -74,6 +75,11 @@ struct LearnCommandOptions {
     std::string data;    // the learning file
 };
 
+struct TilesetCommandOptions {
+    std::string folder;              // where the shards wrote their leaves, ending in '/'
+    int threads = machineThreads();  // 1 to MAX_THREADS: parents' meshes made at once
+};
+
 struct CheckCommandOptions {
     std::string grammar;
     bool sites = false;  // --sites: list the attribute sites instead of checking
@@ -85,6 +91,7 @@ enum class Command {
     Generate,
     Check,
     Learn,
+    Tileset,
 };
 
 struct CommandLine {
@@ -94,6 +101,7 @@ struct CommandLine {
     GenerateOptions generate;
     CheckCommandOptions check;
     LearnCommandOptions learn;
+    TilesetCommandOptions tileset;
 };
 
 // Parses argv; help, version and usage errors are printed here (errors as

@@ -13,6 +13,7 @@
 #include "scene/image_file.h"
 #include "export/scene_writer.h"
 #include "export/staged_files.h"
+#include "export/tileset.h"
 #include "engine/rule_statistics.h"
 #include "session/grammar_file.h"
 #include "session/picture.h"
@@ -37,19 +38,31 @@ constexpr int SKIPPED_LOTS = 3;  // done, but footprints of the --lots file were
 // What one run makes, lot after lot: one building on the start lot, or the
 // lots of a city (or of one shard of it) in row-major order, or those of a
 // footprint file in its order. Each lot is handed on as soon as it is made.
+// For a tileset the lots come leaf after leaf (export/tileset.h), and a
+// shard makes the lots of its leaves.
 class LotRun {
 public:
     // footprints: the open --lots file, or null.
     LotRun(const GenerateOptions& options, const FootprintFile* footprints)
         : options(options), footprints(footprints),
-          lots{{options.gridWidth, options.gridHeight}, options.shard.index, options.shard.count}
+          lots{{options.gridWidth, options.gridHeight}, options.shard.index, options.shard.count},
+          tiles(isTilesetPath(options.output))
     {
+        plan.footprints = footprints != nullptr;
+        plan.gridWidth = options.gridWidth;
+        plan.gridHeight = options.gridHeight;
+        plan.features = footprints ? footprints->features() : 0;
     }
+
+    // How the lots group into the leaves of a tileset.
+    const TilePlan& tilePlan() const { return plan; }
 
     // At most: a footprint file's features that are no polygons or are
     // skipped make no lot.
     long count() const
     {
+        if (tiles)
+            return tileLots();
         if (footprints) {
             const long features = footprints->features();
             const long first = options.shard.index, step = options.shard.count;
@@ -74,12 +87,19 @@ public:
         // The city seed is drawn as key 'c' draws it, so that the window
         // started with the same --seed shows this city on its first 'c'.
         const unsigned citySeed = drawCitySeed();
-        if (!footprints)
+        if (!footprints && !tiles)
             return deriveLots(loadedGrammar, citySeed, defaultDerivationState(), lots, options.threads, made);
-        // Each lot is given as the file is read.
+        // Each lot is given as the file is read, or as its leaf comes.
         LotStream stream(loadedGrammar, citySeed, defaultDerivationState(), options.threads, count(), made);
+        if (!footprints) {
+            for (long leaf = options.shard.index; leaf < plan.leaves(); leaf += options.shard.count)
+                for (const auto& [i, j] : plan.gridLots(leaf))
+                    stream.add(i, j);
+            return stream.finish();
+        }
+        const auto wanted = [this](long number) { return shardHas(number); };
         skipped = footprints->read(
-            options.shard.index, options.shard.count, [&stream](Footprint& footprint) { stream.add(footprint); },
+            wanted, [&stream](Footprint& footprint) { stream.add(footprint); },
             [](const std::string& line) { std::fprintf(stderr, "marrowick: %s\n", line.c_str()); });
         stream.finish();
     }
@@ -88,6 +108,29 @@ private:
     const GenerateOptions& options;
     const FootprintFile* footprints;
     LotSequence lots;
+    bool tiles;     // lots come leaf by leaf
+    TilePlan plan;  // valid with tiles
+
+    // Whether the run makes the footprint numbered so.
+    bool shardHas(long number) const
+    {
+        const long unit = tiles ? number / LEAF_RUN : number;
+        return unit % options.shard.count == options.shard.index;
+    }
+
+    // The lots of the shard's leaves (of a footprint file: at most).
+    long tileLots() const
+    {
+        long count = 0;
+        if (footprints) {
+            for (long number = 0; number < plan.features; ++number)
+                count += shardHas(number);
+            return count;
+        }
+        for (long leaf = options.shard.index; leaf < plan.leaves(); leaf += options.shard.count)
+            count += static_cast<long>(plan.gridLots(leaf).size());
+        return count;
+    }
 };
 
 // One line on standard error: why the run stops.
@@ -165,8 +208,11 @@ int runGenerate(const GenerateOptions& options)
     std::string error;
     std::unique_ptr<SceneWriter> writer;
     unsigned exportMs = 0;
+    LotRun lots(options, options.lots.empty() ? nullptr : &footprints);
+    const bool tiles = isTilesetPath(options.output);
     if (!options.output.empty()) {
-        writer = makeSceneWriter(exportFormatOf(options.output), options.threads);
+        writer = tiles ? makeTilesetWriter(lots.tilePlan(), {options.shard.index, options.shard.count}, options.threads)
+                       : makeSceneWriter(exportFormatOf(options.output), options.threads);
         if (!options.lots.empty())
             writer->setOrigin({true, footprints.originLon(), footprints.originLat(), footprints.projection()});
         if (!writer->begin(options.output, error))
@@ -176,8 +222,9 @@ int runGenerate(const GenerateOptions& options)
     // A picture needs every building at once; without one, none is kept.
     const bool picture = !options.picture.path.empty();
     buildings.clear();
+    // A tileset's coarse tiles draw each building as its masses.
+    defaultDerivationState().keepMasses = tiles;
 
-    LotRun lots(options, options.lots.empty() ? nullptr : &footprints);
     RuleStatistics statistics;
     if (options.stats) {
         ruleStatistics = &statistics;
@@ -219,7 +266,13 @@ int runGenerate(const GenerateOptions& options)
         if (!writer->finish(error))
             return cannotWrite(error);
         exportMs += tickCount() - finishing;
-        std::printf("Exported %lu components to %s\n", writer->components(), options.output.c_str());
+        if (tiles && options.shard.count > 1)
+            std::printf("Exported %lu components to the leaves of shard %ld/%ld of %s (when every shard is "
+                        "done, marrowick tileset %s makes the rest)\n",
+                        writer->components(), options.shard.index, options.shard.count, options.output.c_str(),
+                        folderOf(options.output).empty() ? "." : folderOf(options.output).c_str());
+        else
+            std::printf("Exported %lu components to %s\n", writer->components(), options.output.c_str());
         std::printf("Wrote %llu bytes in %u ms\n", writer->bytes(), exportMs);
         if (writer->notFinite() > 0)
             std::printf("%lu components are not finite numbers and were not exported\n",
@@ -278,5 +331,18 @@ int runLearn(const LearnCommandOptions& options)
     std::printf("Learned %zu %s from %ld rows (%ld buildings) into %s\n", rules.size(),
                 rules.size() == 1 ? "rule" : "rules", data.rows(), data.buildings, options.output.c_str());
     printPlaces(rules, options.data);
+    return 0;
+}
+
+// The last step of a tileset written in shards.
+int runTileset(const TilesetCommandOptions& options)
+{
+    const unsigned start = tickCount();
+    unsigned long long bytes = 0;
+    std::string error;
+    if (!writeTilesetTree(options.folder, options.threads, bytes, error))
+        return cannotWrite(error);
+    std::printf("Wrote %llu bytes to %s%s in %u ms\n", bytes, options.folder.c_str(), TILESET_FILE,
+                tickCount() - start);
     return 0;
 }

@@ -12,3 +12,9 @@ int runGenerate(const GenerateOptions& options);
 // standard output or to a file. Returns 0 done, 1 with one line on standard
 // error when the learner cannot run, fails, or the file cannot be written.
 int runLearn(const LearnCommandOptions& options);
+
+// `marrowick tileset DIR`: the parents and tileset.json of a city whose
+// shards wrote their leaves in DIR (export/tileset.h). Returns 0 done, 1
+// with one line on standard error when a leaf is missing or a file cannot
+// be read or written.
+int runTileset(const TilesetCommandOptions& options);

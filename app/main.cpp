@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     case Command::Generate: return runGenerate(line.generate);
     case Command::Check: return runCheck(line.check);
     case Command::Learn: return runLearn(line.learn);
+    case Command::Tileset: return runTileset(line.tileset);
     case Command::Exit: break;
     }
     return line.exitStatus;

@@ -82,12 +82,21 @@ CityDerivation::~CityDerivation()
     state.random.seed(savedGenerator);
 }
 
+// The masses the state kept while deriving a lot, the state's list left empty.
+static std::vector<BuildingComponent> takeMasses(DerivationState& state)
+{
+    std::vector<BuildingComponent> masses;
+    masses.swap(state.masses);
+    return masses;
+}
+
 Building CityDerivation::lot(int i, int j)
 {
     state.random.seed(lotSeed(citySeed, i, j));
     Building building(derivation.run(cityLot(i, j, state.learningEnabled)));
     building.lot[0] = i;
     building.lot[1] = j;
+    building.masses = takeMasses(state);
     return building;
 }
 
@@ -99,6 +108,7 @@ Building CityDerivation::lot(const Footprint& footprint)
     building.lot[0] = number;
     building.lot[1] = 0;
     building.footprint = std::make_shared<const Footprint>(footprint);
+    building.masses = takeMasses(state);
     return building;
 }
 
@@ -124,6 +134,7 @@ void makeLike(DerivationState& state, const DerivationState& like, std::unique_p
     state.decisionRulesEnabled = like.decisionRulesEnabled;
     state.decisionRules = like.decisionRules;
     state.limits = like.limits;
+    state.keepMasses = like.keepMasses;
     if (like.statistics) {
         statistics = std::make_unique<RuleStatistics>(like.statistics->emptyCopy());
         state.statistics = statistics.get();
@@ -223,6 +234,7 @@ LotResult deriveLot(LotWorkers& workers, unsigned citySeed, const LotStart& star
     result.building.lot[0] = start.i;
     result.building.lot[1] = start.j;
     result.building.footprint = start.footprint;
+    result.building.masses = takeMasses(own);
     own.variables.copyTouched(result.variables);
     result.notes = worker.notes.str();
     worker.notes.str(std::string());

@@ -56,6 +56,11 @@ struct DerivationState {
     // Derivation from assignsSplitPlace (engine/engine_state.h).
     bool splitPlaceInScope = true;
     std::ostream* notes = nullptr;  // where a derivation's one-line notes go; null: standard output
+    // While set, every box that Comp takes apart into faces is kept in
+    // masses, in the order taken: the few boxes a coarse picture of the
+    // building draws. The derivation of a lot moves them into its Building.
+    bool keepMasses = false;
+    std::vector<BuildingComponent> masses;
 
     // Counted while a derivation runs; its notes take them when it ends.
     long rewrites = 0;

@@ -242,9 +242,11 @@ static BuildingComponent faceOf(const BuildingComponent& comp, int face, const S
 // With faces, each selector's faces in order, named by its one name or by one
 // name each; a face goes to the first selector that names it, and one named
 // "empty" is not made.
-static void opComp(DerivationState&, const Action& action, const ActionNames& names, BuildingComponent& comp,
+static void opComp(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
 {
+    if (state.keepMasses)
+        state.masses.push_back(comp);
     const Expression& first = param(action, 0);
     if (choosesFaces(action)) {
         ChosenFace faces[FACE_COUNT];

@@ -15,7 +15,8 @@
 // - one buffer: all positions, then all normals, texture coordinates,
 //   feature ids and indices (one buffer view each, shared by the accessors),
 //   then in .glb the PNG images; in .gltf the buffer and the images are
-//   files beside the .gltf, named after it.
+//   files beside the .gltf, named after it; a tile of a tileset names the
+//   images of a folder shared with the other tiles (export/images.h).
 // The JSON comes first in a .glb but describes the whole buffer: each lot's
 // nodes, meshes and accessors and each of the five kinds of data go to their
 // own spool beside the output as the lot comes, and finish puts them
@@ -77,8 +78,8 @@ bool writePadding(std::FILE* file, uint64_t size, char fill)
 
 class GltfWriter : public SceneWriter {
 public:
-    GltfWriter(bool binary, int threads)
-        : binary(binary), json(!binary), pool(threads), images(pool, true),
+    GltfWriter(bool binary, int threads, SharedImages* shared)
+        : binary(binary), shared(shared), json(!binary), pool(threads), images(pool, true),
           lotPieces(pool, [binary](const Building& building) { return makeGltfLot(buildLotMesh(building), !binary); },
                     [this](GltfPiece& piece) { writePiece(piece); })
     {
@@ -139,6 +140,7 @@ private:
     };
 
     bool binary;
+    SharedImages* shared;  // the tileset's images, named by URI; null: the images are the file's own
     StreamedJson json;
     std::string outputPath;
     StagedFiles files;
@@ -285,10 +287,15 @@ private:
             const std::string& texture = key.first;
             auto [known, added] = document.textureIndex.emplace(texture, -1);
             std::vector<unsigned char> png;
-            if (!added || !images.take(texture, png))
+            std::string uri;
+            if (shared && !shared->uri(texture, uri, error))
+                return false;
+            if (!added || (shared ? uri.empty() : !images.take(texture, png)))
                 continue;
             Json image = {{"name", texture}};
-            if (binary) {
+            if (shared) {
+                image["uri"] = uri;
+            } else if (binary) {
                 document.bufferLength = paddedToFour(document.bufferLength);
                 image["bufferView"] = document.bufferViews.size();
                 image["mimeType"] = "image/png";
@@ -457,7 +464,10 @@ private:
         MaterialKey key(texture, doubleSided);
         auto [entry, added] = materials.emplace(key, static_cast<int>(materialKeys.size()));
         if (added) {
-            images.want(texture);
+            if (shared)
+                shared->want(texture);
+            else
+                images.want(texture);
             materialKeys.push_back(std::move(key));
         }
         return entry->second;
@@ -468,5 +478,10 @@ private:
 
 std::unique_ptr<SceneWriter> makeGltfWriter(bool binary, int threads)
 {
-    return std::make_unique<GltfWriter>(binary, threads);
+    return std::make_unique<GltfWriter>(binary, threads, nullptr);
+}
+
+std::unique_ptr<SceneWriter> makeTileWriter(SharedImages& images, int threads)
+{
+    return std::make_unique<GltfWriter>(true, threads, &images);
 }

@@ -118,13 +118,20 @@ bool FootprintFile::open(const std::string& path, std::string& refusal)
 long FootprintFile::read(long first, long step, const std::function<void(Footprint&)>& made,
                          const std::function<void(const std::string&)>& skipped) const
 {
+    return read([first, step](long number) { return number >= first && (number - first) % step == 0; }, made,
+                skipped);
+}
+
+long FootprintFile::read(const std::function<bool(long)>& wanted, const std::function<void(Footprint&)>& made,
+                         const std::function<void(const std::string&)>& skipped) const
+{
     const LocalProjection projection(lon, lat);
     const std::string name = quotedText(filePath);
     long skips = 0, others = 0;
     std::vector<std::string> kinds;  // of those that are no polygon, the first few met
     bool moreKinds = false;
     const std::string problem = readRaw(filePath, osm, [&](RawFootprint& raw) {
-        if (raw.number < first || (raw.number - first) % step != 0)
+        if (!wanted(raw.number))
             return;
         if (!raw.polygonal) {
             ++others;

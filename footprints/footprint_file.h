@@ -31,6 +31,9 @@ public:
     // reads, after a line to skipped.
     long read(long first, long step, const std::function<void(Footprint&)>& made,
               const std::function<void(const std::string&)>& skipped) const;
+    // The same for the footprints whose numbers `wanted` takes.
+    long read(const std::function<bool(long)>& wanted, const std::function<void(Footprint&)>& made,
+              const std::function<void(const std::string&)>& skipped) const;
 
 private:
     std::string filePath;

@@ -138,6 +138,8 @@ struct Building {
                             // (number, 0) for a footprint's lot
     std::shared_ptr<const Footprint> footprint;  // the outline its lot stands on (footprints/footprint.h);
                                                  // null but for a lot of a footprint file
+    std::vector<BuildingComponent> masses;       // the boxes Comp took apart, when the derivation
+                                                 // kept them (DerivationState::keepMasses); else empty
 
     explicit Building(std::vector<BuildingComponent> list);
     void computeBounds();

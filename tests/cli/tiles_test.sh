@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# `generate -o DIR/tileset.json`: a city as 3D Tiles. tests/clients/check_tileset.js
+# reads every tile as a viewer does (content inside its box on the tileset's
+# z-up axes, boxes nested, errors, images shared, the place on the globe)
+# and runs the glTF validator on each; shards and `marrowick tileset DIR`
+# write the same files, byte for byte, as one run; what cannot be done says
+# why in one line and leaves no tileset.json.
+source "$(dirname "$0")/../gui/lib.sh" "$1"
+unset DISPLAY
+
+GRAMMAR=grammars/townhouse.grammar
+OSM=tests/fixtures/osm/somes.pbf
+VALIDATOR=$(dirname "$PROGRAM")/tools/node_modules
+[ -d "$VALIDATOR/gltf-validator" ] || fail "no glTF validator in $VALIDATOR: run scripts/install-test-tools"
+
+# tiles DIR ARGS...: generate the city of ARGS into DIR/tileset.json.
+tiles() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    "$PROGRAM" generate --seed 5 "$@" -o "$dir/tileset.json" "$GRAMMAR" >"$OUT" 2>"$ERR" ||
+        fail "generate $* exits with $?"
+}
+
+check() {
+    node tests/clients/check_tileset.js "$VALIDATOR" "$1" >"$WORK/check" || fail "$1: $(cat "$WORK/check")"
+}
+
+# shards DIR N ARGS...: the N shards of the city one after another, then the last step.
+shards() {
+    local dir=$1 count=$2 k
+    shift 2
+    for ((k = 0; k < count; ++k)); do
+        tiles "$dir" "$@" --shard "$k/$count" --threads 1
+        grep -qF "to the leaves of shard $k/$count of $dir/tileset.json" "$OUT" || fail "shard $k/$count: $(cat "$OUT")"
+        [ ! -e "$dir/tileset.json" ] || fail "shard $k/$count writes tileset.json before the last step"
+    done
+    "$PROGRAM" tileset "$dir" >"$OUT" 2>"$ERR" || fail "tileset $dir exits with $?: $(cat "$ERR")"
+    grep -qE "^Wrote [0-9]+ bytes to $dir/tileset.json in [0-9]+ ms$" "$OUT" || fail "tileset: $(cat "$OUT")"
+}
+
+# A 5 by 3 grid: six leaves of up to 2 by 2 lots, the parents' masses.
+tiles "$WORK/whole" --grid 5x3 --threads 2
+grep -qx "Exported [0-9]* components to $WORK/whole/tileset.json" "$OUT" || fail "summary: $(cat "$OUT")"
+check "$WORK/whole"
+grep -qE '^9 tiles, 6 leaves, 9 contents, [0-9]+ vertices in their boxes$' "$WORK/check" ||
+    fail "the 5 by 3 grid: $(cat "$WORK/check")"
+# Each texture once, beside the tiles, not in them.
+[ "$(ls "$WORK/whole/textures")" = "$(printf '%s\n' brick.bmp.png door.bmp.png plaster.bmp.png roof.bmp.png stone.bmp.png window.bmp.png)" ] ||
+    fail "textures: $(ls "$WORK/whole/textures")"
+
+# Shards in any number, one of them with no leaf at all, make the same files.
+for count in 4 7; do
+    shards "$WORK/shards-$count" "$count" --grid 5x3
+    diff -r "$WORK/whole" "$WORK/shards-$count" >"$WORK/diff" || fail "$count shards differ: $(head -5 "$WORK/diff")"
+done
+
+# The last step before every shard is done: one line, no tileset.json.
+mkdir -p "$WORK/part"
+for k in 0 1 2; do tiles "$WORK/part" --grid 5x3 --shard "$k/4"; done
+STATUS=0
+"$PROGRAM" tileset "$WORK/part" >"$OUT" 2>"$ERR" || STATUS=$?
+[ "$STATUS" = 1 ] || fail "the last step of 3 shards of 4 exits with $STATUS"
+[ "$(cat "$ERR")" = "marrowick: cannot read $WORK/part/tiles/leaf_3.json: there is no such file: every shard must have written its tiles before the tileset is made" ] ||
+    fail "a missing shard: $(cat "$ERR")"
+[ ! -e "$WORK/part/tileset.json" ] || fail "a tileset.json without every shard"
+
+# A town on footprints: its root placed on the globe at the origin of its metres.
+tiles "$WORK/town" --lots "$OSM"
+check "$WORK/town"
+shards "$WORK/town-shards" 3 --lots "$OSM"
+diff -r "$WORK/town" "$WORK/town-shards" >"$WORK/diff" || fail "the town's shards differ: $(head -5 "$WORK/diff")"
+
+while IFS='|' read -r status line args; do
+    STATUS=0
+    # shellcheck disable=SC2086
+    "$PROGRAM" $args >"$OUT" 2>"$ERR" || STATUS=$?
+    [ "$STATUS" = "$status" ] || fail "$args exits with $STATUS, not $status"
+    [ "$(cat "$ERR")" = "marrowick: $line" ] || fail "$args: $(cat "$ERR")"
+done <<CASES
+2|a tileset is made of a city: give --city, --grid or --lots|generate --seed 1 -o $WORK/one/tileset.json $GRAMMAR
+2|cannot write $WORK/city.json: unknown format .json (use .glb, .gltf or .obj)|generate --seed 1 --city -o $WORK/city.json $GRAMMAR
+1|cannot write $WORK/none/tiles/: folder $WORK/none/ does not exist|generate --seed 1 --city -o $WORK/none/tileset.json $GRAMMAR
+1|cannot read $WORK/empty/tiles/plan.json: No such file or directory|tileset $WORK/empty
+CASES
+echo "PASS"
