@@ -17,6 +17,12 @@ find_package(Threads REQUIRED)
 find_package(EXPAT REQUIRED)
 find_package(ZLIB REQUIRED)
 find_library(PROJ_LIBRARY proj REQUIRED)
+# Roofs on footprints: CGAL's straight skeleton (headers alone; its exact
+# numbers through GMP and MPFR), included by footprints/straight_skeleton.cpp
+# only, which its interval arithmetic wants built with -frounding-math.
+find_path(CGAL_INCLUDE_DIR CGAL/Straight_skeleton_builder_2.h REQUIRED)
+find_library(GMP_LIBRARY gmp REQUIRED)
+find_library(MPFR_LIBRARY mpfr REQUIRED)
 
 get_filename_component(MARROWICK_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 FLEX_TARGET(GrammarScanner ${MARROWICK_ROOT}/grammar/scanner.l ${CMAKE_CURRENT_BINARY_DIR}/scanner.cpp)
@@ -37,5 +43,7 @@ function(marrowick_core_library name)
   add_library(${name} STATIC ${CORE_SOURCES})
   target_include_directories(${name} PUBLIC ${MARROWICK_ROOT} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${name} PUBLIC ${ASSIMP_LIBRARY} ${FREEIMAGE_LIBRARY} ${PROJ_LIBRARY} EXPAT::EXPAT
-                        ZLIB::ZLIB Threads::Threads PRIVATE nlohmann_json::nlohmann_json)
+                        ZLIB::ZLIB Threads::Threads ${MPFR_LIBRARY} ${GMP_LIBRARY} PRIVATE nlohmann_json::nlohmann_json)
+  set_source_files_properties(${MARROWICK_ROOT}/footprints/straight_skeleton.cpp PROPERTIES
+                              COMPILE_OPTIONS -frounding-math COMPILE_DEFINITIONS "CGAL_USE_GMP;CGAL_USE_MPFR")
 endfunction()
