@@ -4,7 +4,9 @@
 # 4-task job array submitted with scripts/slurm-city on an 8 by 8 grid, and
 # the lots of the four shards compared with those of one process, by digest
 # and face by face in their OBJ files; then the 17 building outlines of the
-# OpenStreetMap fixture in three shards, compared the same way. Whatever the outcome, scripts/slurm-local
+# OpenStreetMap fixture in three shards, compared the same way; then a city
+# as 3D Tiles in four shards and the last step (slurm-city --wait runs it),
+# compared file by file with one process's. Whatever the outcome, scripts/slurm-local
 # stop cancels the job while the daemons still run, then stops them by their
 # process ids. Needs root (the daemons) and the Debian packages munge and
 # slurm-wlm.
@@ -97,6 +99,18 @@ diff "$WORK/town.txt" "$WORK/outlines.txt" >"$WORK/diff.log" || fail "the outlin
 obj_faces_by_lot "$WORK/town.obj" >"$WORK/town-faces.txt"
 obj_faces_by_lot "$WORK"/outlines/town-*.obj >"$WORK/outline-faces.txt"
 cmp -s "$WORK/town-faces.txt" "$WORK/outline-faces.txt" || fail "the outline shards' OBJ files differ from one process's"
+
+# A city as 3D Tiles: four tasks write the leaves of their shards into one
+# folder and, with --wait, slurm-city makes the rest once they are done; the
+# same files, byte for byte, as one process.
+timeout 150 env MARROWICK="$PROGRAM" scripts/slurm-city -n 4 -l "$WORK/tiles-logs" --wait -- \
+    --seed 7 --grid 6 -o "$WORK/tiles/tileset.json" "$GRAMMAR" >"$WORK/tileset.log" 2>&1 ||
+    fail "the tiles job: $(cat "$WORK/tileset.log") $(cat "$WORK"/tiles-logs/shard-*.log 2>/dev/null) $(daemon_logs)"
+grep -qE "^Wrote [0-9]+ bytes to $WORK/tiles/tileset.json in" "$WORK/tileset.log" ||
+    fail "no last step after the tiles job: $(cat "$WORK/tileset.log")"
+mkdir "$WORK/one-tiles"
+"$PROGRAM" generate --seed 7 --grid 6 -o "$WORK/one-tiles/tileset.json" "$GRAMMAR" >/dev/null
+diff -r "$WORK/one-tiles" "$WORK/tiles" >"$WORK/diff.log" || fail "the cluster's tiles differ: $(head -c 600 "$WORK/diff.log")"
 
 # Stopped, the daemons are gone and so is the folder.
 DAEMON_IDS=$(cat "$SLURM_FOLDER/daemons.pids")
