@@ -23,6 +23,7 @@ const char WINDOW_USAGE[] =
     "       marrowick check [--sites] GRAMMAR      (see marrowick check --help)\n"
     "       marrowick learn [-o RULES] out.arff    (see marrowick learn --help)\n"
     "       marrowick tileset DIR                  (see marrowick tileset --help)\n"
+    "       marrowick serve [--port N] DIR         (see marrowick serve --help)\n"
     "Grows 3-D buildings from a shape grammar and shows them in a window.\n"
     "\n"
     "Options:\n"
@@ -531,6 +532,36 @@ CommandLine parseTileset(std::vector<std::string> args)
     return line;
 }
 
+CommandLine parseServe(std::vector<std::string> args)
+{
+    CommandLine line;
+    line.command = Command::Serve;
+    ServeCommandOptions& options = line.serve;
+
+    CLI::App app("Serves a city written as 3D Tiles (DIR/tileset.json) or one .glb, with a viewer\n"
+                 "page, to a browser on this machine only: open the address it prints. Ctrl+C stops it.",
+                 "marrowick serve");
+    app.set_help_flag("--help", "print this help and exit");
+    NumberText port{"--port", 0, 65535,
+                    "listen on port N of 127.0.0.1 (default 8080; 0 for any free port, which the\n"
+                    "line \"Serving ...\" names)"};
+    port.addTo(app);
+    app.add_option("DIR", options.path,
+                   "a folder holding tileset.json (or a single .glb), or the tileset.json or .glb\n"
+                   "file itself; nothing outside its folder is served")
+        ->required()
+        ->type_name("");
+    app.footer("Exit status: 0 stopped by Ctrl+C or SIGTERM; 1 DIR holds nothing to show, the viewer\n"
+               "is not built, or the port cannot be listened on; 2 bad usage.");
+
+    CommandLine exit;
+    if (!parseArguments(app, std::move(args), exit))
+        return exit;
+    if (!port.read(options.port))
+        return exitWith(USAGE_ERROR);
+    return line;
+}
+
 struct Subcommand {
     const char* name;
     CommandLine (*parse)(std::vector<std::string> args);  // the arguments after the name
@@ -541,6 +572,7 @@ const Subcommand SUBCOMMANDS[] = {
     {"check", parseCheck},
     {"learn", parseLearn},
     {"tileset", parseTileset},
+    {"serve", parseServe},
 };
 
 // --- The window ---------------------------------------------------------

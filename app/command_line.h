@@ -5,6 +5,7 @@
 //   marrowick check GRAMMAR
 //   marrowick learn [--weka JAR] [-o RULES] out.arff
 //   marrowick tileset [--threads N] DIR
+//   marrowick serve [--port N] DIR
 // A new subcommand adds its options struct, a Command and a row to the
 // subcommand table of command_line.cpp.
 #pragma once
@@ -85,6 +86,14 @@ struct CheckCommandOptions {
     bool sites = false;  // --sites: list the attribute sites instead of checking
 };
 
+// The port `serve` listens on when --port is not given.
+constexpr int DEFAULT_SERVE_PORT = 8080;
+
+struct ServeCommandOptions {
+    std::string path;                // a folder, its tileset.json or one .glb
+    int port = DEFAULT_SERVE_PORT;   // 0 for any free port
+};
+
 enum class Command {
     Exit,      // help, version or bad usage: exit with exitStatus
     Window,
@@ -92,6 +101,7 @@ enum class Command {
     Check,
     Learn,
     Tileset,
+    Serve,
 };
 
 struct CommandLine {
@@ -102,6 +112,7 @@ struct CommandLine {
     CheckCommandOptions check;
     LearnCommandOptions learn;
     TilesetCommandOptions tileset;
+    ServeCommandOptions serve;
 };
 
 // Parses argv; help, version and usage errors are printed here (errors as

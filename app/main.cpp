@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/generate.h"
 #include "app/main_window.h"
+#include "app/serve.h"
 
 #include "base/memory_reuse.h"
 #include "session/commands.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     case Command::Check: return runCheck(line.check);
     case Command::Learn: return runLearn(line.learn);
     case Command::Tileset: return runTileset(line.tileset);
+    case Command::Serve: return runServe(line.serve);
     case Command::Exit: break;
     }
     return line.exitStatus;
