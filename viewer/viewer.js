@@ -22,7 +22,7 @@ const QUIET_FRAMES = 3;
 // the front right, at FRAMING_DISTANCE radii of its bounding sphere (times the
 // page's ?distance=F).
 const VIEW_DIRECTION = new THREE.Vector3(0.55, 0.75, 1.0).normalize();
-const FRAMING_DISTANCE = 1.8;
+const FRAMING_DISTANCE = 2.2;
 
 const state = {
     ready: false,
@@ -35,6 +35,7 @@ const state = {
     triangles: 0,         // drawn in the last frame
     firstPictureMs: null, // since the page was opened, to the first frame that drew something
     readyMs: null,
+    view: null,           // the camera when ready: position, target, vertical fov in degrees, aspect
 };
 window.marrowickViewer = state;
 
@@ -97,6 +98,12 @@ function showStatus() {
 
 function settle() {
     if (!state.ready) {
+        state.view = {
+            position: camera.position.toArray(),
+            target: controls.target.toArray(),
+            fov: camera.fov,
+            aspect: camera.aspect,
+        };
         state.ready = true;
         state.readyMs = performance.now();
     }
