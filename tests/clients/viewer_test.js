@@ -6,8 +6,9 @@
 // tolerances, never byte for byte.
 //
 // Usage: node viewer_test.js PROGRAM WORK   (build/tools/node_modules on NODE_PATH)
-// Reads WORK/city.glb and WORK/tiles/tileset.json; VIEWER_SCREENSHOT=FILE.png
-// keeps the tileset's overview.
+// Reads WORK/city.glb, the tileset of a grid city in WORK/grid/ and that of
+// a town on footprints in WORK/town/; VIEWER_SCREENSHOT=FILE.png keeps the
+// near view of the grid city.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -147,9 +148,9 @@ function insideBy(polygon, x, y) {
 }
 
 // Buildings are drawn where the box (8 corners, y up) falls and nowhere
-// else: much of the screen inside its outline is not sky, and next to none
-// outside it.
-function checkDrawnWithin(name, picture, camera, corners) {
+// else: at least the share `filled` of the screen inside its outline is not
+// sky, and next to none outside it.
+function checkDrawnWithin(name, picture, camera, corners, filled) {
     const outline = hull(corners.map((corner) => project(camera, corner)));
     let inside = 0;
     let insideDrawn = 0;
@@ -173,7 +174,7 @@ function checkDrawnWithin(name, picture, camera, corners) {
     if (inside < 0.05 * WIDTH * HEIGHT) {
         fail(`${name}: the model covers only ${inside} pixels: it is not framed`);
     }
-    if (insideDrawn < 0.2 * inside) {
+    if (insideDrawn < filled * inside) {
         fail(`${name}: only ${insideDrawn} of ${inside} pixels inside the model's outline are drawn`);
     }
     if (outsideDrawn > 0.005 * outside) {
@@ -259,23 +260,31 @@ async function main() {
         const single = await view(browser, glb.url);
         checkClean('city.glb', single);
         const bounds = glbBounds(path.join(work, 'city.glb'));
-        checkDrawnWithin('city.glb', single.picture, single.state.view, boxCorners(bounds.min, bounds.max));
+        checkDrawnWithin('city.glb', single.picture, single.state.view, boxCorners(bounds.min, bounds.max), 0.2);
 
-        // A tileset: the overview, then far and near.
-        const tilesDir = path.join(work, 'tiles');
-        const tiles = await serve(tilesDir);
-        servers.push(tiles);
-        const tileset = JSON.parse(fs.readFileSync(path.join(tilesDir, 'tileset.json')));
-        const overview = await view(browser, tiles.url);
-        checkClean('tileset', overview);
-        checkDrawnWithin('tileset', overview.picture, overview.state.view, tileBoxCorners(tileset.root.boundingVolume.box));
-        if (process.env.VIEWER_SCREENSHOT) {
-            fs.writeFileSync(process.env.VIEWER_SCREENSHOT, PNG.sync.write(overview.picture));
+        // Tilesets: each one's overview; the town's root places it on the globe.
+        const overviews = {};
+        for (const [name, filled] of [['grid', 0.2], ['town', 0.02]]) {
+            const dir = path.join(work, name);
+            const server = await serve(dir);
+            servers.push(server);
+            const tileset = JSON.parse(fs.readFileSync(path.join(dir, 'tileset.json')));
+            const overview = await view(browser, server.url);
+            checkClean(name, overview);
+            checkDrawnWithin(name, overview.picture, overview.state.view,
+                tileBoxCorners(tileset.root.boundingVolume.box), filled);
+            overviews[name] = { server, overview };
         }
+
+        // The grid city from far and from near.
+        const tiles = overviews.grid.server;
         const far = await view(browser, `${tiles.url}?distance=6`);
         const near = await view(browser, `${tiles.url}?distance=0.3`);
         checkClean('far', far);
         checkClean('near', near);
+        if (process.env.VIEWER_SCREENSHOT) {
+            fs.writeFileSync(process.env.VIEWER_SCREENSHOT, PNG.sync.write(near.picture));
+        }
         console.log(`far: ${contents(far)} contents fetched, deepest visible tile ${far.state.deepestVisible}; ` +
             `near: ${contents(near)}, deepest ${near.state.deepestVisible}`);
         if (!(contents(far) < contents(near) && far.state.deepestVisible < near.state.deepestVisible)) {
@@ -292,17 +301,7 @@ async function main() {
     }
 }
 
-// A z-up tile box [centre, three half axes] holding a y-up box.
-function tileBox({ min, max }) {
-    const c = [0, 1, 2].map((i) => (min[i] + max[i]) / 2);
-    const h = [0, 1, 2].map((i) => (max[i] - min[i]) / 2);
-    return [c[0], -c[2], c[1], h[0], 0, 0, 0, h[2], 0, 0, 0, h[1]];
-}
-
-if (require.main === module) {
-    main().then(() => console.log('PASS'), (error) => {
-        console.error(`FAIL: ${error.message}`);
-        process.exit(1);
-    });
-}
-module.exports = { glbBounds, tileBox };
+main().then(() => console.log('PASS'), (error) => {
+    console.error(`FAIL: ${error.message}`);
+    process.exit(1);
+});

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The viewer page of `marrowick serve` in headless Chromium (viewer_test.js):
-# a city's .glb and a tileset are drawn where they lie, with no console
-# error, and a far view of the tileset fetches fewer and coarser tiles than a
+# a city's .glb, the tiles of a 10 by 10 city and those of a town on real
+# footprints (placed on the globe) are drawn where they lie, with no console
+# error, and a far view of the city fetches fewer and coarser tiles than a
 # near one. Needs Debian's chromium and the npm tools of
-# scripts/install-test-tools; VIEWER_SCREENSHOT=FILE.png keeps the overview.
+# scripts/install-test-tools; VIEWER_SCREENSHOT=FILE.png keeps the near view
+# (docs/images/viewer-city.png is made so).
 if ! [ -x /usr/bin/chromium ]; then
     echo "SKIP: chromium is not installed (scripts/install-deps installs it)"
     exit 77
@@ -17,26 +19,12 @@ export NODE_PATH="$TOOLS"
 "$PROGRAM" generate --seed 7 --city -o "$WORK/city.glb" grammars/townhouse.grammar >/dev/null ||
     fail "generate of the city failed"
 
-# A tileset of two levels: one building at the root, refined into the
-# 2 by 2 city around it.
-mkdir -p "$WORK/tiles"
-"$PROGRAM" generate --seed 7 -o "$WORK/tiles/coarse.glb" grammars/townhouse.grammar >/dev/null &&
-    "$PROGRAM" generate --seed 7 --grid 2 -o "$WORK/tiles/fine.glb" grammars/townhouse.grammar >/dev/null ||
-    fail "generate of the tiles failed"
-node -e '
-const { glbBounds, tileBox } = require(process.argv[1]);
-const dir = process.argv[2];
-const fine = tileBox(glbBounds(`${dir}/fine.glb`));
-const tileset = {
-    asset: { version: "1.1" },
-    geometricError: 400,
-    root: {
-        boundingVolume: { box: fine }, geometricError: 4, refine: "REPLACE", content: { uri: "coarse.glb" },
-        children: [{ boundingVolume: { box: fine }, geometricError: 0, content: { uri: "fine.glb" } }],
-    },
-};
-require("fs").writeFileSync(`${dir}/tileset.json`, JSON.stringify(tileset));
-' "$REPO_ROOT/tests/clients/viewer_test.js" "$WORK/tiles" || fail "the tileset could not be written"
+# The tilesets: a 10 by 10 city, and a town on the footprint sample.
+mkdir -p "$WORK/grid" "$WORK/town"
+"$PROGRAM" generate --seed 7 --grid 10 -o "$WORK/grid/tileset.json" grammars/townhouse.grammar >/dev/null ||
+    fail "generate of the grid city's tiles failed"
+"$PROGRAM" generate --seed 7 --lots tests/fixtures/osm/somes.pbf -o "$WORK/town/tileset.json" \
+    grammars/townhouse.grammar >/dev/null || fail "generate of the town's tiles failed"
 
 timeout 600 node tests/clients/viewer_test.js "$PROGRAM" "$WORK" ||
     fail "the viewer test failed"
