@@ -58,7 +58,8 @@ function serve(target) {
 
 // Opens URL in a fresh context: resolves to the page's state, its screenshot
 // (a PNG), the files it fetched and anything the console called an error.
-async function view(browser, url) {
+// A load error fails unless expectError.
+async function view(browser, url, expectError = false) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.setViewport({ width: WIDTH, height: HEIGHT });
@@ -84,7 +85,7 @@ async function view(browser, url) {
     const statusLine = await page.$eval('#status', (element) => element.textContent);
     const picture = PNG.sync.read(await page.screenshot({ type: 'png' }));
     await context.close();
-    if (state.error !== null) {
+    if (state.error !== null && !expectError) {
         fail(`${url}: load error: ${state.error}`);
     }
     return { state, statusLine, picture, fetched, errors };
@@ -274,6 +275,16 @@ async function main() {
             checkDrawnWithin(name, overview.picture, overview.state.view,
                 tileBoxCorners(tileset.root.boundingVolume.box), filled);
             overviews[name] = { server, overview };
+        }
+
+        // Tiles that are not there: the page says so instead of waiting for ever.
+        const broken = await serve(path.join(work, 'broken'));
+        servers.push(broken);
+        const missing = await view(browser, broken.url, true);
+        console.log(`broken: ${missing.statusLine}`);
+        if (missing.state.error === null || !missing.state.error.includes('/tiles/') ||
+            !missing.statusLine.includes(`load error: ${missing.state.error}`)) {
+            fail(`a tileset without its tiles: "${missing.statusLine}"`);
         }
 
         // The grid city from far and from near.

@@ -2,7 +2,7 @@
 # The viewer page of `marrowick serve` in headless Chromium (viewer_test.js):
 # a city's .glb, the tiles of a 10 by 10 city and those of a town on real
 # footprints (placed on the globe) are drawn where they lie, with no console
-# error, and a far view of the city fetches fewer and coarser tiles than a
+# error; a tileset without its tiles is reported, not waited for; a far view of the city fetches fewer and coarser tiles than a
 # near one. Needs Debian's chromium and the npm tools of
 # scripts/install-test-tools; VIEWER_SCREENSHOT=FILE.png keeps the near view
 # (docs/images/viewer-city.png is made so).
@@ -25,6 +25,9 @@ mkdir -p "$WORK/grid" "$WORK/town"
     fail "generate of the grid city's tiles failed"
 "$PROGRAM" generate --seed 7 --lots tests/fixtures/osm/somes.pbf -o "$WORK/town/tileset.json" \
     grammars/townhouse.grammar >/dev/null || fail "generate of the town's tiles failed"
+# A tileset whose tiles are missing.
+mkdir -p "$WORK/broken"
+cp "$WORK/grid/tileset.json" "$WORK/broken/"
 
 timeout 600 node tests/clients/viewer_test.js "$PROGRAM" "$WORK" ||
     fail "the viewer test failed"
