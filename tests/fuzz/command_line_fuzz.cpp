@@ -103,8 +103,13 @@ void checkParsed(const CommandLine& line, const std::vector<char*>& argv, const 
             fail("generate accepted a thread count out of range", errors);
         break;
     }
+    case Command::Serve:
+        if (line.serve.port < 0 || line.serve.port > 65535)
+            fail("serve accepted a port out of range", errors);
+        break;
     case Command::Learn:
     case Command::Check:
+    case Command::Tileset:
     case Command::Exit: break;
     }
 }
