@@ -29,6 +29,7 @@ long MainWindow::deriveProgressive(FXObject*, FXSelector, void*)
     canvas->makeCurrent();
 
     Derivation derivation(loadedGrammar);
+    defaultDerivationState().noiseSeed = defaultDerivationState().random.current();  // as derive() does
     DrawSchedule schedule;
     for (long step = 0; !active.empty(); ++step) {
         derivation.step(active, final);

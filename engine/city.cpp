@@ -93,6 +93,7 @@ static std::vector<BuildingComponent> takeMasses(DerivationState& state)
 Building CityDerivation::lot(int i, int j)
 {
     state.random.seed(lotSeed(citySeed, i, j));
+    state.noiseSeed = citySeed;
     Building building(derivation.run(cityLot(i, j, state.learningEnabled)));
     building.lot[0] = i;
     building.lot[1] = j;
@@ -104,6 +105,7 @@ Building CityDerivation::lot(const Footprint& footprint)
 {
     const int number = static_cast<int>(footprint.number);
     state.random.seed(lotSeed(citySeed, number, 0));
+    state.noiseSeed = citySeed;
     Building building(derivation.run(footprintLot(footprint, state.learningEnabled)));
     building.lot[0] = number;
     building.lot[1] = 0;
@@ -228,6 +230,7 @@ LotResult deriveLot(LotWorkers& workers, unsigned citySeed, const LotStart& star
     DerivationState& own = worker.state;
     own.variables.untouch();
     own.random.seed(lotSeed(citySeed, start.i, start.j));
+    own.noiseSeed = citySeed;
     LotResult result;
     result.building = Building(worker.derivation->run(start.footprint ? footprintLot(*start.footprint, own.learningEnabled)
                                                                       : cityLot(start.i, start.j, own.learningEnabled)));

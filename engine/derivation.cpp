@@ -168,7 +168,9 @@ std::vector<BuildingComponent> Derivation::run(const BuildingComponent& axiom)
 
 std::vector<BuildingComponent> derive(const Grammar& grammar, const BuildingComponent& axiom)
 {
-    return Derivation(grammar).run(axiom);
+    DerivationState& state = defaultDerivationState();
+    state.noiseSeed = state.random.current();
+    return Derivation(grammar, state).run(axiom);
 }
 
 void deriveStep(const Grammar& grammar, std::vector<BuildingComponent>& active,

@@ -61,6 +61,9 @@ struct DerivationState {
     // building draws. The derivation of a lot moves them into its Building.
     bool keepMasses = false;
     std::vector<BuildingComponent> masses;
+    // The field noise() reads: the city's seed for every lot of a city, so
+    // that it runs on across lots; a lone building's generator seed.
+    uint32_t noiseSeed = 0;
 
     // Counted while a derivation runs; its notes take them when it ends.
     long rewrites = 0;

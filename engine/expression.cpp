@@ -1,6 +1,7 @@
 #include "engine/expression.h"
 
 #include "engine/engine_state.h"
+#include "engine/noise.h"
 #include "engine/random.h"
 #include "rules/decision_rules.h"
 
@@ -32,6 +33,9 @@ bool decisionAccepts(DerivationState& state, int attributeIndex)
 
 // rand(low, high): low + (high - low) * g / 32767; both bounds are evaluated
 // again for every redraw, so random bounds are redrawn too.
+// randn(mean, sd): mean + sd * a standard normal draw, made from two draws
+// of the generator (Box and Muller's transform; the first is taken into
+// (0, 1] so that its logarithm is finite), its bounds redrawn alike.
 static float randomValue(DerivationState& state, const OperationCall& call)
 {
     static const Expression empty = {};
@@ -41,7 +45,10 @@ static float randomValue(DerivationState& state, const OperationCall& call)
         const float low = evaluate(state, lowParam);
         const float high = evaluate(state, highParam);
         const float g = static_cast<float>(state.random.next()) / static_cast<float>(RANDOM_MAX);
-        return low + (high - low) * g;
+        if (!call.normal)
+            return low + (high - low) * g;
+        const float u = (static_cast<float>(state.random.next()) + 1.0f) / (static_cast<float>(RANDOM_MAX) + 1.0f);
+        return low + high * std::sqrt(-2.0f * std::log(u)) * std::cos(6.2831853f * g);
     });
 }
 
@@ -86,12 +93,21 @@ static float applyOperator(char op, float left, float right)
 }
 
 // Functions of the language; angles are degrees, as everywhere in it.
-static float applyFunction(int function, const float* arguments)
+// Outside its domain a function gives what the library gives, as division
+// by zero does: log(0) is minus infinity, asin(2) and log(-1) no number.
+static float applyFunction(const DerivationState& state, int function, const float* arguments)
 {
     constexpr float RADIANS_PER_DEGREE = 3.14159265358979f / 180.0f;
     const float a = arguments[0];
     const float b = arguments[1];
     switch (function) {
+    case FN_ATAN: return std::atan(a) / RADIANS_PER_DEGREE;
+    case FN_ATAN2: return std::atan2(a, b) / RADIANS_PER_DEGREE;
+    case FN_ASIN: return std::asin(a) / RADIANS_PER_DEGREE;
+    case FN_ACOS: return std::acos(a) / RADIANS_PER_DEGREE;
+    case FN_LOG: return std::log(a);
+    case FN_EXP: return std::exp(a);
+    case FN_NOISE: return gradientNoise(state.noiseSeed, a, b, arguments[2]);
     case FN_SQRT: return std::sqrt(a);
     case FN_SIN: return std::sin(a * RADIANS_PER_DEGREE);
     case FN_COS: return std::cos(a * RADIANS_PER_DEGREE);
@@ -127,10 +143,10 @@ float evaluate(DerivationState& state, const Expression& expression)
         if (token.op == OP_FUNCTION) {
             const bool known = token.function >= 0 && token.function < MATH_FUNCTION_COUNT;
             const int arity = known ? MATH_FUNCTIONS[token.function].arity : 0;
-            float arguments[2] = {0.0f, 0.0f};
+            float arguments[MAX_FUNCTION_ARITY] = {0.0f, 0.0f, 0.0f};
             for (int k = arity - 1; k >= 0; --k)
                 arguments[k] = depth > 0 ? stack[--depth] : 0.0f;
-            stack[depth++] = applyFunction(known ? token.function : -1, arguments);
+            stack[depth++] = applyFunction(state, known ? token.function : -1, arguments);
             continue;
         }
         const float right = depth > 0 ? stack[--depth] : 0.0f;

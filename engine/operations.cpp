@@ -397,6 +397,28 @@ static void opRotate(DerivationState& state, const Action& action, const ActionN
     comp.rotation[Axis] += evaluate(state, param(action, 0));
 }
 
+// Rotate -> "Rotate" "(" axis "," angle ")"
+// A turn about the scope's own axis through its origin corner, after the
+// turns it has: the frame's rotation becomes R * R_axis(angle), and the
+// position is taken through the new frame so that the corner stays where it
+// was in the world. Chained turns compose as the nodes of a scene graph do.
+static void opRotateOwn(DerivationState& state, const Action& action, const ActionNames&, BuildingComponent& comp,
+                        std::vector<BuildingComponent>&)
+{
+    const float angle = evaluate(state, param(action, 1));
+    const double origin[3] = {0, 0, 0};
+    double corner[3];
+    ComponentFrame(comp).toWorld(origin, corner);
+    float turned[3];
+    turnedRotation(comp.rotation, axisOf(param(action, 0)), angle, turned);
+    for (int k = 0; k < 3; ++k)
+        comp.rotation[k] = turned[k];
+    double position[3];
+    ComponentFrame(comp).unturn(corner, position);
+    for (int k = 0; k < 3; ++k)
+        comp.position[k] = static_cast<float>(position[k]);
+}
+
 // Assign -> "Assign" "(" name "," value ")": the value is evaluated first.
 static void opAssign(DerivationState& state, const Action& action, const ActionNames&, BuildingComponent&,
                      std::vector<BuildingComponent>&)
@@ -443,6 +465,7 @@ static constexpr OperationTable operationTable = [] {
     table.set(OP_ASSIGN, opAssign);
     table.set(OP_REPEAT_FIT, opRepeatFit);
     table.set(OP_ROOF, opRoof);
+    table.set(OP_ROTATE, opRotateOwn);
     return table;
 }();
 static_assert(operationTable.complete(), "every operation id has its slot");

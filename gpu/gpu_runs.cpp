@@ -286,10 +286,11 @@ static std::vector<ComponentRecord> cityStartRecords(int lots, int side)
 // Derives from the start records for the given passes; returns how many
 // records it made, which are then in readbackRecords (loss records taken
 // out and counted into the loss).
-static int deriveOnCard(const std::vector<ComponentRecord>& starts, int passes, RecordLoss& loss)
+static int deriveOnCard(const std::vector<ComponentRecord>& starts, int passes, RecordLoss& loss, unsigned noiseSeed)
 {
     writeStartRecords(starts);
     feedbackProgram->use();
+    glUniform1ui(glGetUniformLocation(feedbackProgram->getId(), "noiseSeed"), noiseSeed);
     loss = emitLimitLoss();
     int count = runGpuDerivation(int(starts.size()), passes, loss);
     readBack(count);
@@ -341,7 +342,10 @@ std::vector<Building> runGpuBuilding()
 {
     const unsigned start = startTiming();
     RecordLoss loss;
-    const int count = deriveOnCard({startRecord(0, 0, 0)}, 2 * loadedGrammar.ruleCount, loss);
+    // noise() reads the field of the generator's seed before the run, as a
+    // lone building's derivation on the processor does.
+    const unsigned noiseSeed = currentSeed();
+    const int count = deriveOnCard({startRecord(0, 0, 0)}, 2 * loadedGrammar.ruleCount, loss, noiseSeed);
     std::vector<Building> made = oneBuilding(count);
     endRun("building", count, start, loss);
     return made;
@@ -352,7 +356,8 @@ std::vector<Building> runGpuCity(int lots)
     const unsigned start = startTiming();
     const int side = int(std::sqrt(double(lots)));
     RecordLoss loss;
-    const int count = deriveOnCard(cityStartRecords(lots, side), int(1.5 * loadedGrammar.ruleCount), loss);
+    const unsigned noiseSeed = currentSeed();
+    const int count = deriveOnCard(cityStartRecords(lots, side), int(1.5 * loadedGrammar.ruleCount), loss, noiseSeed);
     std::vector<Building> made = cityBuildings(count, lots, side);
     endRun("city", count, start, loss);
     return made;

@@ -106,7 +106,8 @@ Glsl translateOperand(const ExprToken& token)
             low = numeric(translate(token.call->params[0]));
             high = numeric(translate(token.call->params[1]));
         }
-        return {"rand(" + low + ", " + high + ")", Kind::Float};
+        return {std::string(token.call && token.call->normal ? "randn(" : "rand(") + low + ", " + high + ")",
+                Kind::Float};
     }
     case Variable: {
         const char* text = scopeName(token.name);
@@ -160,11 +161,13 @@ std::string floatArgument(const Glsl& item)
 
 // Functions as GLSL writes them; angles are degrees in the grammar. pow is
 // the template's powerOf, which gives a negative base what the processor's
-// pow gives it.
+// pow gives it; the inverse turns, log and noise are the template's too,
+// which give in degrees, outside their domains, what the processor gives.
 Glsl applyFunction(int function, const std::vector<Glsl>& arguments)
 {
     static const char* const GLSL_NAMES[MATH_FUNCTION_COUNT] = {
-        "sqrt", "sin", "cos", "tan", "abs", "min", "max", "floor", "ceil", "powerOf"};
+        "sqrt", "sin", "cos", "tan", "abs", "min", "max", "floor", "ceil", "powerOf",
+        "atanDegrees", "atan2Degrees", "asinDegrees", "acosDegrees", "logOf", "exp", "noise"};
     if (function < 0 || function >= MATH_FUNCTION_COUNT)
         return {"0.0", Kind::Float};
     const bool angle = function == FN_SIN || function == FN_COS || function == FN_TAN;
@@ -328,6 +331,9 @@ void emitAction(const Action& action, std::ostream& out)
         break;
     case OP_RZ:
         out << "RotateZ(" << param(p[0]) << ");\n";
+        break;
+    case OP_ROTATE:
+        out << "RotateOwn(" << param(p[0]) << ", " << param(p[1]) << ");\n";
         break;
     default:  // rand and Assign have no shader counterpart
         break;

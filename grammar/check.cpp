@@ -57,6 +57,7 @@ const OperationShape SHAPES[OPERATION_COUNT] = {
     {"Assign", 2, 2, "a variable name and a value", 0},
     {"RepeatFit", 2, 2, "an axis and a tile size", 1},
     {"Roof", 2, 3, "a roof type, an angle and an overhang", 1},
+    {"Rotate", 2, 2, "an axis and an angle", 0},
 };
 static_assert(sizeof SHAPES / sizeof SHAPES[0] == OPERATION_COUNT, "one shape per operation id");
 
@@ -484,9 +485,11 @@ private:
                  keyword + " has " + plural(c.NumParams, "parameter", "parameters") + " but takes " + takes
                      + " (" + shape.params + ")");
         }
-        if ((c.ID == OP_SUBDIV || c.ID == OP_REPEAT || c.ID == OP_REPEAT_FIT) && c.NumParams > 0 && !isAxis(word(c.params[0])))
+        if ((c.ID == OP_SUBDIV || c.ID == OP_REPEAT || c.ID == OP_REPEAT_FIT || c.ID == OP_ROTATE) && c.NumParams > 0
+            && !isAxis(word(c.params[0])))
             warn(WarningKind::Parameters, c.params[0].at,
-                 keyword + " needs the axis X, Y or Z here: anything else splits along X");
+                 keyword + " needs the axis X, Y or Z here: anything else "
+                     + (c.ID == OP_ROTATE ? "turns about X" : "splits along X"));
         if (c.ID == OP_COMP && c.NumParams > 0 && word(c.params[0]) != "sidefaces")
             warn(WarningKind::Parameters, c.params[0].at,
                  "Comp does nothing unless its parameter is sidefaces: the shape disappears");

@@ -128,6 +128,7 @@ constexpr MadeTable madeTable = [] {
     table.by[OP_ASSIGN] = inPlace;
     table.by[OP_REPEAT_FIT] = byFirstSuccessor;
     table.by[OP_ROOF] = byRoof;
+    table.by[OP_ROTATE] = inPlace;
     return table;
 }();
 static_assert(madeTable.complete(), "every operation id says what it makes");

@@ -8,8 +8,9 @@ Grammar loadedGrammar = {};
 int attributeCount = 0;
 
 const MathFunctionInfo MATH_FUNCTIONS[MATH_FUNCTION_COUNT] = {
-    {"sqrt", 1}, {"sin", 1}, {"cos", 1}, {"tan", 1}, {"abs", 1},
-    {"min", 2},  {"max", 2}, {"floor", 1}, {"ceil", 1}, {"pow", 2},
+    {"sqrt", 1, 1}, {"sin", 1, 1},   {"cos", 1, 1},  {"tan", 1, 1},  {"abs", 1, 1},  {"min", 2, 2},
+    {"max", 2, 2},  {"floor", 1, 1}, {"ceil", 1, 1}, {"pow", 2, 2},  {"atan", 1, 1}, {"atan2", 2, 2},
+    {"asin", 1, 1}, {"acos", 1, 1},  {"log", 1, 1},  {"exp", 1, 1},  {"noise", 3, 1},
 };
 
 const FaceSelector FACE_SELECTORS[FACE_SELECTOR_COUNT] = {
@@ -74,6 +75,7 @@ int mathFunctionNamed(const char* name)
 const char* const OPERATION_KEYWORDS[OPERATION_COUNT] = {
     "Comp", "Subdiv", "Size", "rand", "Replace", "Texture", "Repeat", "[",
     "]", "Translate", "RX", "RY", "RZ", "Model", "Assign", "RepeatFit", "Roof",
+    "Rotate",
 };
 
 bool isRelative(const Expression& expression)
@@ -98,6 +100,7 @@ bool isWordParameter(int id, int p)
     case OP_REPEAT:
     case OP_REPEAT_FIT:
     case OP_ROOF:
+    case OP_ROTATE:
     case OP_ASSIGN: return p == 0;
     default: return false;
     }

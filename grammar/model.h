@@ -20,7 +20,7 @@ constexpr int MAX_TOKENS = 100;        // postfix tokens per expression
 constexpr int MAX_SUCCESSORS = 20;     // names between an action's braces
 constexpr int NAME_SIZE = 64;          // predecessor and variable names: 63 chars + NUL
 constexpr int SUCCESSOR_SIZE = 64;     // successor names: 63 chars + NUL
-constexpr int OPERATION_COUNT = 17;    // operation ids 0 to 16
+constexpr int OPERATION_COUNT = 18;    // operation ids 0 to 17
 
 // Operation ids; the scanner's keyword table and the engine's handler table
 // are indexed by these.
@@ -43,7 +43,8 @@ enum OperationId {
     // Words that are operations only where an action stands and "(" follows;
     // anywhere else they are names, as they always were.
     OP_REPEAT_FIT = 15,  // "RepeatFit"
-    OP_ROOF = 16         // "Roof"
+    OP_ROOF = 16,        // "Roof"
+    OP_ROTATE = 17       // "Rotate": about the scope's own axis, through its origin corner
 };
 
 // The keyword of each operation id, as a grammar writes it.
@@ -118,11 +119,15 @@ constexpr char OP_NOT = 'n';
 constexpr char OP_FUNCTION = 'f';
 
 // Functions of expressions, written name(arguments); angles in degrees.
+// noise's arguments after the first may be left out: the parser writes 0
+// for them, so that every call carries its function's arity.
 enum MathFunction { FN_SQRT, FN_SIN, FN_COS, FN_TAN, FN_ABS, FN_MIN, FN_MAX, FN_FLOOR, FN_CEIL, FN_POW,
-                    MATH_FUNCTION_COUNT };
+                    FN_ATAN, FN_ATAN2, FN_ASIN, FN_ACOS, FN_LOG, FN_EXP, FN_NOISE, MATH_FUNCTION_COUNT };
+constexpr int MAX_FUNCTION_ARITY = 3;
 struct MathFunctionInfo {
     const char* name;
-    int arity;
+    int arity;   // the arguments evaluated, 1 to MAX_FUNCTION_ARITY
+    int fewest;  // the fewest that may be written
 };
 extern const MathFunctionInfo MATH_FUNCTIONS[MATH_FUNCTION_COUNT];  // indexed by MathFunction
 
@@ -150,6 +155,7 @@ struct OperationCall {
     Expression params[MAX_PARAMS]; // in written order
     int NumParams;                 // 0 to MAX_PARAMS
     int attributeIndex;            // attribute site; valid only when ID == OP_RAND
+    bool normal;                   // randn(MEAN, SD): a normal draw; valid only when ID == OP_RAND
     SourcePos at;                  // the keyword
 };
 

@@ -187,29 +187,67 @@ static std::string nearOperation(const std::string& word)
     return nearestName(word, keywords);
 }
 
-/* name "(" arguments ")": the arguments' tokens in order, then the function.
+/* "sqrt, sin, ... and randn": the functions an expression may call. */
+static std::string knownFunctions()
+{
+    std::string names;
+    for (int f = 0; f < MATH_FUNCTION_COUNT; ++f)
+        names += std::string(MATH_FUNCTIONS[f].name) + ", ";
+    return names.substr(0, names.size() - 2) + " and randn";
+}
+
+/* randn "(" mean "," sd ")": a normal draw, a random site as rand is, its
+ * call taking over the arguments. */
+static Expression* normalDraw(const YYLTYPE& nameLocation, OperationCall* arguments)
+{
+    if (arguments->NumParams != 2) {
+        fail(nameLocation, "syntax error", "randn takes 2 arguments, the mean and the standard deviation");
+        releaseCall(*arguments);
+        delete arguments;
+        return nullptr;
+    }
+    arguments->ID = OP_RAND;
+    arguments->normal = true;
+    arguments->at = place(nameLocation);
+    arguments->attributeIndex = nextAttribute();
+    Expression* e = operand(Call, nameLocation);
+    e->tokens[0].call = arguments;
+    return e;
+}
+
+/* name "(" arguments ")": the arguments' tokens in order, then the function;
+ * arguments that may be left out and are read 0 where they are.
  * An unknown name may misspell rand, or an operation written inside an
  * expression: the hint names it. */
 static Expression* function(char* name, const YYLTYPE& nameLocation, OperationCall* arguments)
 {
+    if (std::strcmp(name, "randn") == 0) {
+        std::free(name);
+        return normalDraw(nameLocation, arguments);
+    }
     const int f = mathFunctionNamed(name);
     std::string problem, hint;
     if (f < 0) {
-        problem = std::string("unknown function '") + name
-            + "': sqrt, sin, cos, tan, abs, min, max, floor, ceil and pow are known";
+        problem = std::string("unknown function '") + name + "': " + knownFunctions() + " are known";
         if (!nearOperation(name).empty())
             hint = notAHint(name, "an operation", nearOperation(name));
     }
-    else if (arguments->NumParams != MATH_FUNCTIONS[f].arity)
-        problem = std::string(name) + " takes " + std::to_string(MATH_FUNCTIONS[f].arity)
-            + (MATH_FUNCTIONS[f].arity == 1 ? " argument" : " arguments");
+    else if (arguments->NumParams < MATH_FUNCTIONS[f].fewest || arguments->NumParams > MATH_FUNCTIONS[f].arity) {
+        const int arity = MATH_FUNCTIONS[f].arity, fewest = MATH_FUNCTIONS[f].fewest;
+        problem = std::string(name) + " takes " + (fewest < arity ? std::to_string(fewest) + " to " : "")
+            + std::to_string(arity) + (arity == 1 ? " argument" : " arguments");
+    }
     std::free(name);
     Expression* e = nullptr;
     if (problem.empty()) {
         e = new Expression();
         e->at = place(nameLocation);
-        for (int i = 0; i < arguments->NumParams && e; ++i) {
-            Expression& argument = arguments->params[i];
+        for (int i = 0; i < MATH_FUNCTIONS[f].arity && e; ++i) {
+            Expression zero{};
+            zero.count = 1;
+            zero.tokens.resize(1);
+            zero.tokens[0].kind = Number;
+            Expression& argument = i < arguments->NumParams ? arguments->params[i] : zero;
             if (e->count + argument.count > MAX_TOKENS) {
                 limitError(nameLocation, "too many tokens in an expression", MAX_TOKENS);
                 releaseExpression(*e);

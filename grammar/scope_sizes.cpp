@@ -3,6 +3,7 @@
 #include "grammar/made_symbols.h"
 #include "grammar/walk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -252,6 +253,9 @@ private:
             case OP_RY:
             case OP_RZ:
                 comp.rotation[a.ID - OP_RX] += valueOf(param(a, 0), variables);
+                break;
+            case OP_ROTATE:  // the angles of a composed turn are not followed
+                std::fill(comp.rotation, comp.rotation + 3, UNKNOWN);
                 break;
             }
         }

@@ -101,7 +101,7 @@ public:
             auto call = [&](OperationCall& c, const std::string& part) {
                 if (c.ID != OP_RAND)
                     return;
-                AttributeSite site{c.attributeIndex, c.at, writtenCall(lines, c.at, "rand"), ""};
+                AttributeSite site{c.attributeIndex, c.at, writtenCall(lines, c.at, c.normal ? "randn" : "rand"), ""};
                 const std::string what = part + " " + withoutBlanks(site.text);
                 site.key = ruleKey + " " + what + " #" + std::to_string(seen[what]++);
                 site.text = quotedText(site.text, MAX_QUOTED_CALL);

@@ -112,6 +112,12 @@ void ComponentFrame::toWorld(const float local[3], float world[3]) const
         world[r] = static_cast<float>(placed[r]);
 }
 
+void ComponentFrame::unturn(const double world[3], double turned[3]) const
+{
+    for (int k = 0; k < 3; ++k)
+        turned[k] = matrix[0][k] * world[0] + matrix[1][k] * world[1] + matrix[2][k] * world[2];
+}
+
 void ComponentFrame::turn(const float d[3], float world[3]) const
 {
     for (int r = 0; r < 3; ++r)

@@ -14,6 +14,9 @@ struct ComponentFrame {
     void toWorld(const double local[3], double world[3]) const;
     void toWorld(const float local[3], float world[3]) const;   // the double result, rounded
     void turn(const float direction[3], float world[3]) const;  // rotation alone
+    // The point of the frame's turned axes, origin not taken off, that the
+    // world point is: transpose(matrix) * world.
+    void unturn(const double world[3], double turned[3]) const;
 };
 
 // The angles of a frame turned by `rotation` and then, within it, by `turn`

@@ -61,6 +61,27 @@ inline const ExpressionCase EXPRESSION_CASES[] = {
     // A gable's height on a 10 deep house at 30 degrees: 5 tan 30.
     {"Scope.sx / 4 * tan(30)", 2.8867513f},
     {"min(Scope.sx, 4) + max(-1, floor(Scope.sx / 3))", 10.0f},
+    // Inverse turns in degrees, logarithm and exponential.
+    {"atan(1)", 45.0f},
+    {"atan(-Scope.sx / 20)", -45.0f},
+    {"atan2(1, -1)", 135.0f},
+    {"atan2(-2, 0)", -90.0f},
+    {"asin(0.5)", 30.0f},
+    {"acos(0.5)", 60.0f},
+    {"acos(-1)", 180.0f},
+    {"log(exp(2))", 2.0f},
+    {"exp(1)", 2.7182818f},
+    {"log(1)", 0.0f},
+    // Outside their domains they give what division by zero gives: minus
+    // infinity, or no number, which no comparison holds for.
+    {"log(0) < -1000000", 1.0f},
+    {"exp(1000) > 1000000", 1.0f},
+    {"(log(-1) < 0) + (log(-1) > 0)", -2.0f},
+    {"(asin(2) < 0) + (asin(2) > 0) + (acos(-1.5) < 0) + (acos(-1.5) > 0)", -4.0f},
+    // noise is 0 on the lattice, however many coordinates are written.
+    {"noise(3, -4, 5)", 0.0f},
+    {"noise(-7)", 0.0f},
+    {"noise(2, Scope.sx)", 0.0f},
 };
 
 // Equal within a ten-thousandth of the larger of 1 and the value's size.

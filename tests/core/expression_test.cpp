@@ -1,8 +1,13 @@
 #include "engine/expression.h"
 
+#include "engine/noise.h"
+#include "grammar/diagnostics.h"
+#include "grammar/site_places.h"
+
 #include "engine_fixtures.h"
 #include "tests/expression_cases.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -84,6 +89,69 @@ TEST_F(ExpressionTest, RandFollowsTheFormulaAtBothEndsOfTheGenerator)
         EXPECT_FLOAT_EQ(evaluate(e), c.expected) << "g=" << c.g;
         releaseExpression(e);
     }
+}
+
+// randn(mean, sd) draws around its mean with its spread, and is a random
+// site as rand is: numbered where it ends, among the rands, recorded into
+// its slot and quoted as written.
+TEST_F(ExpressionTest, RandnIsANormalDrawAtARandomSite)
+{
+    attributeCount = 0;
+    const std::string text = "1: a -> Size(rand(0, 1), randn(10, 2), randn(rand(1, 2), 0)) end";
+    Parsed p(text);
+    ASSERT_EQ(p.status, PARSE_OK);
+    const Action& size = p.action(0, 0, 0);
+    ASSERT_EQ(size.params[1].tokens[0].kind, Call);
+    const OperationCall& normal = *size.params[1].tokens[0].call;
+    EXPECT_TRUE(normal.normal);
+    EXPECT_EQ(std::vector<int>({size.params[0].tokens[0].call->attributeIndex, normal.attributeIndex,
+                                size.params[2].tokens[0].call->attributeIndex}),
+              std::vector<int>({0, 1, 3}))
+        << "the rand inside the last randn ends first";
+    std::vector<std::string> quoted;
+    for (const AttributeSite& site : attributeSites(p.grammar, sourceLines(text)))
+        quoted.push_back(site.text);
+    EXPECT_EQ(quoted, std::vector<std::string>({"rand(0, 1)", "randn(10, 2)", "rand(1, 2)", "randn(rand(1, 2), 0)"}));
+
+    BuildingComponent comp(true);
+    currentComponent = &comp;
+    double sum = 0, squares = 0;
+    const int draws = 20000;
+    for (int k = 0; k < draws; ++k) {
+        const float v = evaluate(size.params[1]);
+        ASSERT_TRUE(std::isfinite(v));
+        EXPECT_EQ(comp.attributes[1], v);
+        sum += v;
+        squares += double(v) * v;
+    }
+    const double mean = sum / draws, sd = std::sqrt(squares / draws - mean * mean);
+    EXPECT_NEAR(mean, 10.0, 0.05);
+    EXPECT_NEAR(sd, 2.0, 0.05);
+    const float mean2 = evaluate(size.params[2]);
+    EXPECT_TRUE(mean2 >= 1.0f && mean2 <= 2.0f) << "a spread of 0 gives the mean: " << mean2;
+}
+
+// noise is a smooth field in -1 to 1, 0 on the lattice, one field per seed.
+TEST_F(ExpressionTest, NoiseIsSmoothBoundedAndSeeded)
+{
+    float largest = 0, steepest = 0;
+    int differ = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const float x = -40.0f + 0.0237f * i, y = 3.3f - 0.0111f * i, z = 0.0173f * i;
+        const float v = gradientNoise(7, x, y, z);
+        ASSERT_TRUE(v >= -1.0f && v <= 1.0f) << v;
+        largest = std::max(largest, std::fabs(v));
+        steepest = std::max(steepest, std::fabs(gradientNoise(7, x + 1e-3f, y, z) - v) / 1e-3f);
+        differ += gradientNoise(8, x, y, z) != v;
+        EXPECT_EQ(gradientNoise(7, x, y, z), v);
+    }
+    EXPECT_GT(largest, 0.4f) << "the field varies";
+    EXPECT_LT(steepest, 5.0f) << "and is smooth";
+    EXPECT_GT(differ, 3900) << "another seed is another field";
+    EXPECT_EQ(gradientNoise(7, 3, -4, 70000.0f), 0.0f);
+    EXPECT_EQ(gradientNoise(7, 0.25f, 0.5f, 0.75f), gradientNoise(7, 0.25f, 0.5f, 0.75f + NOISE_PERIOD));
+    EXPECT_TRUE(std::isnan(gradientNoise(7, std::numeric_limits<float>::infinity(), 0, 0)));
+    EXPECT_TRUE(std::isnan(gradientNoise(7, 0, std::nanf(""), 0)));
 }
 
 TEST_F(ExpressionTest, RandRecordsIntoCurrentComponentOnlyWhileLearning)

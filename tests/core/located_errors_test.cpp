@@ -73,8 +73,13 @@ const LocatedCase locatedCases[] = {
               "  1: 1: a -> Translate(0, -1, 0) -1 end\n"
               "                                 ^\n"},
     {"UnknownFunction", "1: a -> Size(sqr(2)) end\n",
-     SYNTAX + "FILE:1:14: unknown function 'sqr': sqrt, sin, cos, tan, abs, min, max, floor, ceil and pow are known\n"
+     SYNTAX + "FILE:1:14: unknown function 'sqr': sqrt, sin, cos, tan, abs, min, max, floor, ceil, pow, atan, atan2, "
+              "asin, acos, log, exp, noise and randn are known\n"
               "  1: 1: a -> Size(sqr(2)) end\n"
+              "                  ^\n"},
+    {"NoiseArity", "1: a -> Size(noise(1, 2, 3, 4)) end\n",
+     SYNTAX + "FILE:1:14: noise takes 1 to 3 arguments\n"
+              "  1: 1: a -> Size(noise(1, 2, 3, 4)) end\n"
               "                  ^\n"},
     {"FunctionArity", "1: a -> Size(pow(2)) end\n",
      SYNTAX + "FILE:1:14: pow takes 2 arguments\n"
@@ -115,8 +120,8 @@ const LocatedCase locatedCases[] = {
               "'Paint' is not an operation\n"},
     // Inside an expression a misspelt rand reads as an unknown function.
     {"MisspeltRandInAnExpression", "1: lot -> Size(rnd(1, 2), 1, 1) end\n",
-     SYNTAX + "FILE:1:16: unknown function 'rnd': sqrt, sin, cos, tan, abs, min, max, floor, ceil and pow "
-              "are known\n"
+     SYNTAX + "FILE:1:16: unknown function 'rnd': sqrt, sin, cos, tan, abs, min, max, floor, ceil, pow, atan, "
+              "atan2, asin, acos, log, exp, noise and randn are known\n"
               "  1: 1: lot -> Size(rnd(1, 2), 1, 1) end\n"
               "                    ^\n"
               "'rnd' is not an operation; did you mean 'rand'?\n"},

@@ -1,9 +1,11 @@
 #include "engine/operations.h"
 
 #include "scene/component_frame.h"
+#include "engine/derivation.h"
 #include "engine/expression.h"
 #include "engine_fixtures.h"
 
+#include <cmath>
 #include <vector>
 
 using OperationsTest = EngineTest;
@@ -244,6 +246,71 @@ TEST_F(OperationsTest, CompFacesLieOnTheirBoxHoweverItIsTurned)
             faceFrame.turn(faceZ, turnedZ);
             for (int d = 0; d < 3; ++d)
                 EXPECT_NEAR(turnedZ[d], turnedOut[d], 1e-5) << what << ": face " << f << " faces inward";
+        }
+    }
+}
+
+// Rotate turns about the shape's own axis through its origin corner, after
+// the turns before it: the box ends where a scene graph puts it, each turn a
+// rotation matrix multiplied on the right of the frame and each Translate an
+// offset along the frame's axes. Cases: a branching limb, a tower of twelve
+// sides turned all the way round, a turn into gimbal lock and out of it.
+TEST_F(OperationsTest, ChainedRotatesPlaceTheBoxAsASceneGraphDoes)
+{
+    struct Step {
+        char what;  // 'T' translate by v, 'X' 'Y' 'Z' turn by v[0] degrees
+        double v[3];
+    };
+    const std::vector<Step> tower = [] {
+        std::vector<Step> steps;
+        for (int side = 0; side < 12; ++side) {
+            steps.push_back({'T', {2, 0.5, 0}});
+            steps.push_back({'Y', {30}});
+        }
+        return steps;
+    }();
+    const std::vector<std::vector<Step>> cases = {
+        {{'Z', {30}}, {'T', {0, 3, 0}}, {'X', {-45}}, {'T', {0, 2, 0}}, {'Y', {60}}, {'Z', {25}}},
+        tower,
+        {{'T', {1, 2, 3}}, {'Y', {90}}, {'X', {30}}, {'Z', {20}}, {'T', {0, 1, 0}}},
+        {{'X', {170}}, {'Z', {-100}}, {'Y', {45}}, {'T', {1, 1, 1}}, {'X', {-33}}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        std::string text = "1: lot -> Size(2, 3, 4)";
+        double frame[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, origin[3] = {0, 0, 0};
+        for (const Step& step : cases[c]) {
+            if (step.what == 'T') {
+                text += " Translate(" + std::to_string(step.v[0]) + ", " + std::to_string(step.v[1]) + ", " +
+                        std::to_string(step.v[2]) + ")";
+                for (int r = 0; r < 3; ++r)
+                    for (int k = 0; k < 3; ++k)
+                        origin[r] += frame[r][k] * step.v[k];
+                continue;
+            }
+            text += std::string(" Rotate(") + step.what + ", " + std::to_string(step.v[0]) + ")";
+            const int axis = step.what - 'X';
+            const double a = step.v[0] * M_PI / 180, cs = std::cos(a), sn = std::sin(a);
+            double turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+            turn[u][u] = cs, turn[u][w] = -sn, turn[w][u] = sn, turn[w][w] = cs;
+            double product[3][3];
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k)
+                    product[r][k] = frame[r][0] * turn[0][k] + frame[r][1] * turn[1][k] + frame[r][2] * turn[2][k];
+            std::copy(&product[0][0], &product[0][0] + 9, &frame[0][0]);
+        }
+        Parsed parsed(text + " Replace(done) end");
+        const std::vector<BuildingComponent> made = derive(parsed.grammar, makeLot(0, 0, 0));
+        ASSERT_EQ(made.size(), 1u) << text;
+        const ComponentFrame placed(made[0]);
+        for (int corner = 0; corner < 8; ++corner) {
+            const double local[3] = {corner & 1 ? 2.0 : 0.0, corner & 2 ? 3.0 : 0.0, corner & 4 ? 4.0 : 0.0};
+            double world[3];
+            placed.toWorld(local, world);
+            for (int r = 0; r < 3; ++r)
+                EXPECT_NEAR(world[r], origin[r] + frame[r][0] * local[0] + frame[r][1] * local[1] +
+                                          frame[r][2] * local[2], 1e-3)
+                    << text << ": corner " << corner << ", axis " << r;
         }
     }
 }

@@ -79,6 +79,14 @@ const SyntaxCase syntaxCases[] = {
     {"NewWordsAsVariables", "1: a : Roof > RepeatFit -> Assign(Roof, 2) Size(RepeatFit, Roof, front) end",
      PARSE_OK, ""},
     {"NewWordAsAnAction", "1: a -> Roof end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"RotateAsAnActionAndAsAName", "1: a : Rotate > 1 -> Rotate(Y, Rotate) Rotate (X, 2) { Rotate } end", PARSE_OK,
+     ""},
+    // Functions that may leave arguments out, and the normal draw.
+    {"NoiseOfOneToThree", "1: a -> Size(noise(1), noise(1, 2), noise(1, 2, 3)) end", PARSE_OK, ""},
+    {"NoiseOfNone", "1: a -> Size(noise()) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"NoiseOfFour", "1: a -> Size(noise(1, 2, 3, 4)) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"Randn", "1: a -> Size(randn(1, 0.2), atan2(1, 2), log(exp(1))) end", PARSE_OK, ""},
+    {"RandnOfOne", "1: a -> Size(randn(1)) end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"LoneNot", "1: a : ! -> Size end", PARSE_SYNTAX_ERROR, SYNTAX},
     // Rejected at the first token that cannot continue a grammar file.
     {"EmptyFile", "", PARSE_SYNTAX_ERROR, SYNTAX},

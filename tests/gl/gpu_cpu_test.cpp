@@ -68,6 +68,7 @@ TEST_F(GrammarFiles, DeterministicGrammarsBuildTheSameBoxesOnBothPaths)
     for (const char* name : {"tests/gl/grammars/facade.grammar", "tests/gl/grammars/turned.grammar",
                              "tests/gl/grammars/turned_faces.grammar",
                              "tests/gl/grammars/wings.grammar", "tests/gl/grammars/words.grammar",
+                             "tests/gl/grammars/own_turns.grammar",
                              "grammars/hiphouse.grammar", "grammars/shops.grammar", "grammars/tower.grammar"}) {
         SCOPED_TRACE(name);
         loadFile(fs::path(SOURCE_DIR) / name);
