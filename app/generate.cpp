@@ -52,6 +52,11 @@ public:
         plan.gridWidth = options.gridWidth;
         plan.gridHeight = options.gridHeight;
         plan.features = footprints ? footprints->features() : 0;
+        plan.run = (options.seed.given ? "--seed " + std::to_string(options.seed.value) : std::string("no --seed")) +
+                   (footprints ? " --lots " + options.lots
+                               : " --grid " + std::to_string(options.gridWidth) + "x" +
+                                     std::to_string(options.gridHeight)) +
+                   " " + options.grammar;
     }
 
     // How the lots group into the leaves of a tileset.

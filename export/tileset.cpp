@@ -1,5 +1,6 @@
 #include "export/tileset.h"
 
+#include "base/quoted_text.h"
 #include "base/task_pool.h"
 #include "export/json_layout.h"
 #include "export/staged_files.h"
@@ -21,6 +22,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr double BOX_MARGIN = 0.001;  // metres around a box: corners rounded to float stay inside
+constexpr std::size_t TEXT_CHUNK = 1 << 20;  // bytes of tileset.json held before they are written
 
 // WGS84, for the root's place on the globe.
 constexpr double EARTH_RADIUS = 6378137.0;
@@ -340,7 +342,7 @@ private:
         componentCount += done->components();
         notFiniteCount += done->notFinite();
         byteCount += done->bytes();
-        Json about = {{"lots", std::move(leafLots)}};
+        Json about = {{"lots", std::move(leafLots)}, {"run", plan.run}};
         if (!leafBox.empty()) {
             about["box"] = boxJson(leafBox);
             // Where the leaf lies for the quadtree: its place in the grid of
@@ -359,7 +361,8 @@ private:
     bool writeEmptyLeaves(long until)
     {
         for (; nextLeaf < until; nextLeaf += shard.count)
-            if (!writeText(folder + "tiles/" + leafName(nextLeaf) + ".json", "{\"lots\":[]}\n", byteCount, failure))
+            if (!writeText(folder + "tiles/" + leafName(nextLeaf) + ".json",
+                           Json({{"lots", Json::array()}, {"run", plan.run}}).dump() + "\n", byteCount, failure))
                 return false;
         return true;
     }
@@ -367,7 +370,7 @@ private:
     // What every shard writes alike: how many leaves, where the town lies.
     bool writePlan()
     {
-        Json about = {{"leaves", plan.leaves()}};
+        Json about = {{"leaves", plan.leaves()}, {"run", plan.run}};
         if (origin.given)
             about["origin"] = originJson(origin);
         return writeText(folder + "tiles/plan.json", about.dump() + "\n", byteCount, failure);
@@ -466,6 +469,7 @@ public:
             where["projection"].is_string())
             origin = {true, where["longitude"].get<double>(), where["latitude"].get<double>(),
                       where["projection"].get<std::string>()};
+        run = plan["run"].is_string() ? plan["run"].get<std::string>() : std::string();
         if (!readLeaves(plan["leaves"].get<long>()))
             return false;
         std::vector<std::size_t> everyLeaf(leaves.size());
@@ -485,6 +489,9 @@ private:
     unsigned long long& bytes;
     std::string& error;
     ExportOrigin origin;
+    std::string run;               // of the plan, which every leaf must share
+    std::FILE* tileset = nullptr;  // tileset.json while it is written
+    std::string text;              // of tileset.json, not yet written
     std::vector<TreeLeaf> leaves;  // those with lots, in their order
 
     bool readLeaves(long count)
@@ -498,8 +505,14 @@ private:
                                                     "its tiles before the tileset is made";
                 return false;
             }
-            if (!about["lots"].is_array()) {
+            if (!about["lots"].is_array() || !about["run"].is_string()) {
                 error = "cannot read " + path + ": it is no tile file of Marrowick's";
+                return false;
+            }
+            if (about["run"] != run) {
+                error = "cannot make " + folder + TILESET_FILE + ": " + path + " is of another city (" +
+                        quotedText(about["run"].get<std::string>()) + ") than tiles/plan.json (" + quotedText(run) +
+                        "): write the leaves of every shard with the same options";
                 return false;
             }
             if (about["lots"].empty())
@@ -575,9 +588,13 @@ private:
         return true;
     }
 
+    // tileset.json, its text written out a megabyte at a time.
     bool writeTileset(const TreeNode& root)
     {
-        std::string text;
+        StagedFiles files;
+        tileset = files.open(folder + TILESET_FILE, error);
+        if (!tileset)
+            return false;
         JsonLayout json(text, true, 0);
         json.beginObject();
         json.key("asset");
@@ -593,7 +610,11 @@ private:
         writeTile(json, root, true);
         json.end();
         text += '\n';
-        return writeText(folder + TILESET_FILE, text, bytes, error);
+        writeBytes(tileset, text.data(), text.size());
+        if (!files.commit(error))
+            return false;
+        bytes += files.bytes();
+        return true;
     }
 
     void writeTile(JsonLayout& json, const TreeNode& node, bool root)
@@ -641,6 +662,10 @@ private:
             }
         }
         json.end();
+        if (text.size() >= TEXT_CHUNK) {
+            writeBytes(tileset, text.data(), text.size());
+            text.clear();
+        }
     }
 
     // The column-major matrix that takes east, north and up metres at the

@@ -54,6 +54,8 @@ struct TilePlan {
     int gridWidth = 0;        // the grid's lots along x; valid without footprints
     int gridHeight = 0;       // along z
     long features = 0;        // the footprint file's features; valid with footprints
+    std::string run;          // what makes the city ("--seed 7 --grid 50x50 town.grammar"): the
+                              // last step takes no leaf of another run
 
     long leaves() const;
     long leafOf(const int lot[2]) const;  // lot (i, j), or (number, 0) of a footprint

@@ -55,15 +55,27 @@ for count in 4 7; do
     diff -r "$WORK/whole" "$WORK/shards-$count" >"$WORK/diff" || fail "$count shards differ: $(head -5 "$WORK/diff")"
 done
 
-# The last step before every shard is done: one line, no tileset.json.
+# refused DIR LINE: the last step in DIR stops with exit status 1 and LINE
+# alone, and writes no tileset.json.
+refused() {
+    local status=0
+    "$PROGRAM" tileset "$1" >"$OUT" 2>"$ERR" || status=$?
+    [ "$status" = 1 ] || fail "the last step in $1 exits with $status"
+    [ "$(cat "$ERR")" = "marrowick: $2" ] || fail "the last step in $1: $(cat "$ERR")"
+    [ ! -e "$1/tileset.json" ] || fail "the last step in $1 writes tileset.json"
+}
+
+# Before every shard is done.
 mkdir -p "$WORK/part"
 for k in 0 1 2; do tiles "$WORK/part" --grid 5x3 --shard "$k/4"; done
-STATUS=0
-"$PROGRAM" tileset "$WORK/part" >"$OUT" 2>"$ERR" || STATUS=$?
-[ "$STATUS" = 1 ] || fail "the last step of 3 shards of 4 exits with $STATUS"
-[ "$(cat "$ERR")" = "marrowick: cannot read $WORK/part/tiles/leaf_3.json: there is no such file: every shard must have written its tiles before the tileset is made" ] ||
-    fail "a missing shard: $(cat "$ERR")"
-[ ! -e "$WORK/part/tileset.json" ] || fail "a tileset.json without every shard"
+refused "$WORK/part" "cannot read $WORK/part/tiles/leaf_3.json: there is no such file: every shard must have written its tiles before the tileset is made"
+
+# With leaves of another city (another --seed), which are not taken for this one's.
+mkdir -p "$WORK/mixed"
+tiles "$WORK/mixed" --grid 5x3 --shard 0/2
+"$PROGRAM" generate --seed 6 --grid 5x3 --shard 1/2 -o "$WORK/mixed/tileset.json" "$GRAMMAR" >/dev/null ||
+    fail "the second shard of the mixed city"
+refused "$WORK/mixed" "cannot make $WORK/mixed/tileset.json: $WORK/mixed/tiles/leaf_0.json is of another city (--seed 5 --grid 5x3 $GRAMMAR) than tiles/plan.json (--seed 6 --grid 5x3 $GRAMMAR): write the leaves of every shard with the same options"
 
 # A town on footprints: its root placed on the globe at the origin of its metres.
 tiles "$WORK/town" --lots "$OSM"
@@ -81,6 +93,6 @@ done <<CASES
 2|a tileset is made of a city: give --city, --grid or --lots|generate --seed 1 -o $WORK/one/tileset.json $GRAMMAR
 2|cannot write $WORK/city.json: unknown format .json (use .glb, .gltf or .obj)|generate --seed 1 --city -o $WORK/city.json $GRAMMAR
 1|cannot write $WORK/none/tiles/: folder $WORK/none/ does not exist|generate --seed 1 --city -o $WORK/none/tileset.json $GRAMMAR
-1|cannot read $WORK/empty/tiles/plan.json: No such file or directory|tileset $WORK/empty
 CASES
+refused "$WORK/empty" "cannot read $WORK/empty/tiles/plan.json: No such file or directory"
 echo "PASS"

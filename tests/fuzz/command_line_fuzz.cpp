@@ -6,6 +6,7 @@
 // commands rely on.
 #include "app/command_line.h"
 #include "export/scene_writer.h"
+#include "export/tileset.h"
 
 #include "tests/fuzz/fuzz_support.h"
 
@@ -89,8 +90,11 @@ void checkParsed(const CommandLine& line, const std::vector<char*>& argv, const 
     }
     case Command::Generate: {
         const GenerateOptions& options = line.generate;
-        if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown)
+        const bool tiles = isTilesetPath(options.output);
+        if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown && !tiles)
             fail("generate accepted an output of no known format", errors);
+        if (tiles && !options.city)
+            fail("generate accepted a tileset of one building", errors);
         const PictureOptions& picture = options.picture;
         if (picture.width < 1 || picture.width > 8192 || picture.height < 1 || picture.height > 8192)
             fail("generate accepted a picture size out of range", errors);
@@ -107,9 +111,14 @@ void checkParsed(const CommandLine& line, const std::vector<char*>& argv, const 
         if (line.serve.port < 0 || line.serve.port > 65535)
             fail("serve accepted a port out of range", errors);
         break;
+    case Command::Tileset:
+        if (line.tileset.folder.empty() || line.tileset.folder.back() != '/')
+            fail("tileset accepted a folder it cannot put a file name after", errors);
+        if (line.tileset.threads < 1 || line.tileset.threads > MAX_THREADS)
+            fail("tileset accepted a thread count out of range", errors);
+        break;
     case Command::Learn:
     case Command::Check:
-    case Command::Tileset:
     case Command::Exit: break;
     }
 }
