@@ -5,6 +5,7 @@
 #include "export/json_layout.h"
 #include "export/staged_files.h"
 #include "scene/component_frame.h"
+#include "scene/component_mesh.h"
 
 #include <nlohmann/json.hpp>
 
@@ -57,7 +58,8 @@ struct Box {
 };
 
 // The box of the corners of every finite component, turned into place: a
-// placed mesh and a roof lie within their component's box.
+// roof lies within its component's box, a placed mesh within the corners of
+// its bounds fitted to the box (which stand out of a box without depth).
 Box worldBox(const std::vector<BuildingComponent>& components)
 {
     Box box;
@@ -65,8 +67,17 @@ Box worldBox(const std::vector<BuildingComponent>& components)
         if (!isFinite(c))
             continue;
         const ComponentFrame frame(c);
+        const ComponentMesh* mesh = meshOf(c);
+        const MeshFit fit = mesh ? meshFit(c, *mesh) : MeshFit();
         for (int corner = 0; corner < 8; ++corner) {
-            const float local[3] = {corner & 1 ? c.size[0] : 0, corner & 2 ? c.size[1] : 0, corner & 4 ? c.size[2] : 0};
+            float local[3];
+            for (int k = 0; k < 3; ++k)
+                local[k] = corner & (1 << k) ? c.size[k] : 0;
+            if (mesh) {
+                const float own[3] = {mesh->bounds[corner & 1 ? 3 : 0], mesh->bounds[corner & 2 ? 4 : 1],
+                                      mesh->bounds[corner & 4 ? 5 : 2]};
+                fitPoint(fit, own, local);
+            }
             float world[3];
             frame.toWorld(local, world);
             box.add(world);

@@ -49,6 +49,15 @@ grep -qE '^9 tiles, 6 leaves, 9 contents, [0-9]+ vertices in their boxes$' "$WOR
 [ "$(ls "$WORK/whole/textures")" = "$(printf '%s\n' brick.bmp.png door.bmp.png plaster.bmp.png roof.bmp.png stone.bmp.png window.bmp.png)" ] ||
     fail "textures: $(ls "$WORK/whole/textures")"
 
+# Other shapes in their boxes: placed meshes standing out of facades without
+# depth (village), roofs of every kind and turned parts (tower, hiphouse).
+for other in village tower hiphouse; do
+    mkdir -p "$WORK/$other"
+    "$PROGRAM" generate --seed 5 --grid 2x1 -o "$WORK/$other/tileset.json" "grammars/$other.grammar" >"$OUT" 2>"$ERR" ||
+        fail "generate $other exits with $?"
+    check "$WORK/$other"
+done
+
 # Shards in any number, one of them with no leaf at all, make the same files.
 for count in 4 7; do
     shards "$WORK/shards-$count" "$count" --grid 5x3
