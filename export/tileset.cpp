@@ -353,7 +353,8 @@ private:
         componentCount += done->components();
         notFiniteCount += done->notFinite();
         byteCount += done->bytes();
-        Json about = {{"lots", std::move(leafLots)}, {"run", plan.run}};
+        // Lots with nothing to show (no finite component) leave the leaf out of the tree.
+        Json about = {{"lots", leafBox.empty() ? Json::array() : std::move(leafLots)}, {"run", plan.run}};
         if (!leafBox.empty()) {
             about["box"] = boxJson(leafBox);
             // Where the leaf lies for the quadtree: its place in the grid of
@@ -483,6 +484,10 @@ public:
         run = plan["run"].is_string() ? plan["run"].get<std::string>() : std::string();
         if (!readLeaves(plan["leaves"].get<long>()))
             return false;
+        if (leaves.empty()) {
+            error = "cannot make " + folder + TILESET_FILE + ": no lot of the city has anything to show";
+            return false;
+        }
         std::vector<std::size_t> everyLeaf(leaves.size());
         for (std::size_t n = 0; n < leaves.size(); ++n)
             everyLeaf[n] = n;

@@ -39,6 +39,16 @@ shards() {
     grep -qE "^Wrote [0-9]+ bytes to $dir/tileset.json in [0-9]+ ms$" "$OUT" || fail "tileset: $(cat "$OUT")"
 }
 
+# refused DIR LINE: the last step in DIR stops with exit status 1 and LINE
+# alone, and writes no tileset.json.
+refused() {
+    local status=0
+    "$PROGRAM" tileset "$1" >"$OUT" 2>"$ERR" || status=$?
+    [ "$status" = 1 ] || fail "the last step in $1 exits with $status"
+    [ "$(cat "$ERR")" = "marrowick: $2" ] || fail "the last step in $1: $(cat "$ERR")"
+    [ ! -e "$1/tileset.json" ] || fail "the last step in $1 writes tileset.json"
+}
+
 # A 5 by 3 grid: six leaves of up to 2 by 2 lots, the parents' masses.
 tiles "$WORK/whole" --grid 5x3 --threads 2
 grep -qx "Exported [0-9]* components to $WORK/whole/tileset.json" "$OUT" || fail "summary: $(cat "$OUT")"
@@ -58,21 +68,27 @@ for other in village tower hiphouse; do
     check "$WORK/$other"
 done
 
+# Lots with nothing to show (only components out of finite numbers) are left
+# out of the tree; a city of nothing but those makes no tileset, and says so.
+printf '1: lot : Scope.px > 0 -> Size(1 / 0, 1, 1) Texture(brick.bmp)\n2: lot : Scope.px < 1 -> Size(3, 4, 5) Texture(brick.bmp)\nend\n' >"$WORK/west.grammar"
+mkdir -p "$WORK/west" "$WORK/nothing"
+"$PROGRAM" generate --seed 5 --grid 6x1 -o "$WORK/west/tileset.json" "$WORK/west.grammar" >"$OUT" 2>"$ERR" ||
+    fail "the west half exits with $?"
+check "$WORK/west"
+grep -qE '^3 tiles, 2 leaves, 3 contents' "$WORK/check" || fail "the west half: $(cat "$WORK/check")"
+printf '1: lot -> Size(1 / 0, 1, 1) Texture(brick.bmp)\nend\n' >"$WORK/nothing.grammar"
+STATUS=0
+"$PROGRAM" generate --seed 5 --grid 2 -o "$WORK/nothing/tileset.json" "$WORK/nothing.grammar" >"$OUT" 2>"$ERR" || STATUS=$?
+[ "$STATUS" = 1 ] || fail "a city of nothing exits with $STATUS"
+[ "$(cat "$ERR")" = "marrowick: cannot make $WORK/nothing/tileset.json: no lot of the city has anything to show" ] ||
+    fail "a city of nothing: $(cat "$ERR")"
+[ ! -e "$WORK/nothing/tileset.json" ] || fail "a tileset.json of nothing"
+
 # Shards in any number, one of them with no leaf at all, make the same files.
 for count in 4 7; do
     shards "$WORK/shards-$count" "$count" --grid 5x3
     diff -r "$WORK/whole" "$WORK/shards-$count" >"$WORK/diff" || fail "$count shards differ: $(head -5 "$WORK/diff")"
 done
-
-# refused DIR LINE: the last step in DIR stops with exit status 1 and LINE
-# alone, and writes no tileset.json.
-refused() {
-    local status=0
-    "$PROGRAM" tileset "$1" >"$OUT" 2>"$ERR" || status=$?
-    [ "$status" = 1 ] || fail "the last step in $1 exits with $status"
-    [ "$(cat "$ERR")" = "marrowick: $2" ] || fail "the last step in $1: $(cat "$ERR")"
-    [ ! -e "$1/tileset.json" ] || fail "the last step in $1 writes tileset.json"
-}
 
 # Before every shard is done.
 mkdir -p "$WORK/part"
