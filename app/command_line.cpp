@@ -321,7 +321,8 @@ void addGridOptions(CLI::App& app, GenerateOptions& options, GenerateArguments& 
         app.add_option("--shard", given.shard,
                        "make only the lots whose row-major index i (i * H + j for lot (i, j))\n"
                        "has i mod N = K, 0 <= K < N: the N shards of one --seed make the whole\n"
-                       "city, each lot exactly as a run of the whole city makes it")
+                       "city, each lot exactly as a run of the whole city makes it; to\n"
+                       "DIR/tileset.json, the lots of the leaf tiles T with T mod N = K")
             ->type_name("K/N");
     given.lotsOption =
         app.add_option("--lots", options.lots,
