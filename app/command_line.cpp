@@ -349,6 +349,10 @@ void addGenerateOptions(CLI::App& app, GenerateOptions& options, GenerateArgumen
                    "DIR/textures/; with --shard, each shard writes the leaves of its tiles\n"
                    "and marrowick tileset DIR the rest")
         ->type_name("FILE");
+    app.add_flag("--compress", options.compress,
+                 "with a .glb or .gltf output: quantize the geometry and compress it with\n"
+                 "meshoptimizer (EXT_meshopt_compression, KHR_mesh_quantization), several\n"
+                 "times smaller; readers must support both extensions");
     addPictureOptions(app, options.picture, given);
     app.add_option("--rules", options.rules,
                    "apply learned decision rules from FILE (the rule learner's listing or a\n"
@@ -370,6 +374,10 @@ bool checkFileNames(const GenerateOptions& options)
     if (!options.output.empty() && exportFormatOf(options.output) == ExportFormat::Unknown &&
         !isTilesetPath(options.output)) {
         std::fprintf(stderr, "marrowick: %s\n", unknownFormatMessage(options.output).c_str());
+        return false;
+    }
+    if (options.compress && !compressible(exportFormatOf(options.output))) {
+        std::fprintf(stderr, "marrowick: --compress compresses glTF: give -o FILE.glb or FILE.gltf\n");
         return false;
     }
     const std::string& picture = options.picture.path;

@@ -63,6 +63,7 @@ struct GenerateOptions {
     ShardOption shard;
     bool digests = false;   // a line per lot with its digest
     std::string output;     // file to write; its extension names the format; empty for none
+    bool compress = false;  // --compress: glTF geometry quantized and compressed
     PictureOptions picture;
     bool stats = false;     // print the rule statistics of the generation
     std::string rules;      // decision rules to apply (a learner listing or a rule file); empty for none

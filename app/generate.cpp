@@ -217,7 +217,7 @@ int runGenerate(const GenerateOptions& options)
     const bool tiles = isTilesetPath(options.output);
     if (!options.output.empty()) {
         writer = tiles ? makeTilesetWriter(lots.tilePlan(), {options.shard.index, options.shard.count}, options.threads)
-                       : makeSceneWriter(exportFormatOf(options.output), options.threads);
+                       : makeSceneWriter(exportFormatOf(options.output), options.threads, options.compress);
         if (!options.lots.empty())
             writer->setOrigin({true, footprints.originLon(), footprints.originLat(), footprints.projection()});
         if (!writer->begin(options.output, error))

@@ -17,6 +17,11 @@
 //   then in .glb the PNG images; in .gltf the buffer and the images are
 //   files beside the .gltf, named after it; a tile of a tileset names the
 //   images of a folder shared with the other tiles (export/images.h).
+// Compressed (EXT_meshopt_compression, KHR_mesh_quantization; both required):
+// each lot's (and each shared mesh's) five kinds of data are views of their
+// own, encoded by meshoptimizer, one after another in the buffer before the
+// images. Each such view's place in a second buffer, which has no data (the
+// extension's fallback: readers decode into it), says how long it decodes.
 // The JSON comes first in a .glb but describes the whole buffer: each lot's
 // nodes, meshes and accessors and each of the five kinds of data go to their
 // own spool beside the output as the lot comes, and finish puts them
@@ -78,9 +83,12 @@ bool writePadding(std::FILE* file, uint64_t size, char fill)
 
 class GltfWriter : public SceneWriter {
 public:
-    GltfWriter(bool binary, int threads, SharedImages* shared)
-        : binary(binary), shared(shared), json(!binary), pool(threads), images(pool, true),
-          lotPieces(pool, [binary](const Building& building) { return makeGltfLot(buildLotMesh(building), !binary); },
+    GltfWriter(bool binary, bool compress, int threads, SharedImages* shared)
+        : binary(binary), compress(compress), shared(shared), json(!binary), pool(threads), images(pool, true),
+          lotPieces(pool,
+                    [binary, compress](const Building& building) {
+                        return makeGltfLot(buildLotMesh(building), !binary, compress);
+                    },
                     [this](GltfPiece& piece) { writePiece(piece); })
     {
     }
@@ -91,10 +99,11 @@ public:
         main = files.open(path, error);
         if (!main)
             return false;
-        for (Spool& view : views)
-            if (!view.open(path, error))
+        for (Spool* view : geometry())
+            if (!view->open(path, error))
                 return false;
-        return accessors.open(path, error) && meshes.open(path, error) && nodes.open(path, error);
+        return accessors.open(path, error) && meshes.open(path, error) && nodes.open(path, error) &&
+               bufferViews.open(path, error);
     }
 
     void addLot(Building building) override { lotPieces.add(std::move(building)); }
@@ -129,7 +138,6 @@ private:
 
     // What finish adds to the JSON beside the spooled arrays.
     struct Document {
-        Json bufferViews = Json::array();
         uint64_t bufferLength = 0;
         Json images = Json::array();
         Json textures = Json::array();
@@ -140,14 +148,16 @@ private:
     };
 
     bool binary;
+    bool compress;
     SharedImages* shared;  // the tileset's images, named by URI; null: the images are the file's own
     StreamedJson json;
     std::string outputPath;
     StagedFiles files;
     std::FILE* main = nullptr;
-    Spool views[VIEW_COUNT];
-    Spool accessors, meshes, nodes;           // their JSON elements, in order
-    std::size_t accessorCount = 0, meshCount = 0, nodeCount = 0;
+    Spool views[VIEW_COUNT];                  // compressed: views[0] holds every view, encoded
+    uint64_t fallbackLength = 0;              // compressed: of the buffer they decode into
+    Spool accessors, meshes, nodes, bufferViews;  // their JSON elements, in order
+    std::size_t accessorCount = 0, meshCount = 0, nodeCount = 0, bufferViewCount = 0;
     std::vector<std::size_t> lots;            // root nodes
     using MaterialKey = std::pair<std::string, bool>;  // texture name, double-sided
     std::map<MaterialKey, int> materials;      // to material index
@@ -160,6 +170,17 @@ private:
     LotPipeline<GltfPiece> lotPieces;
     std::string filled;                        // an element's text with its holes filled
     std::vector<std::future<void>> closing;    // views copied, closed on the pool's threads
+
+    // The spools of the geometry's data, in buffer order.
+    std::vector<Spool*> geometry()
+    {
+        if (compress)
+            return {&views[0]};
+        std::vector<Spool*> all;
+        for (Spool& view : views)
+            all.push_back(&view);
+        return all;
+    }
 
     // The view appended to out, then closed on another thread while the
     // next is copied.
@@ -174,6 +195,7 @@ private:
     // The numbers the file gives a piece's own, by its local numbers.
     struct PieceNumbers {
         std::vector<std::size_t> accessors, meshes, nodes, assetMeshes;
+        std::size_t views[VIEW_COUNT] = {POSITIONS, NORMALS, TEX_COORDS, FEATURE_IDS, INDICES};
     };
 
     // The piece's elements appended to the spools in order, its holes filled
@@ -184,6 +206,8 @@ private:
         notFiniteCount += piece.notFinite;
         PieceNumbers numbers;
         numbers.assetMeshes.resize(piece.instances.size());
+        if (piece.compressed)
+            addCompressedViews(piece, numbers);
         std::size_t textAt = 0, holeAt = 0;
         std::size_t bytesAt[VIEW_COUNT] = {};
         for (const GltfElement& element : piece.elements) {
@@ -191,12 +215,14 @@ private:
             for (std::size_t h = holeAt; h < element.holesEnd; ++h)
                 if (piece.holes[h].kind == GltfHole::ASSET_MESH)
                     numbers.assetMeshes[piece.holes[h].local] = assetMesh(piece.instances[piece.holes[h].local]);
-            fill(piece, element, numbers, textAt, holeAt);
+            const uint64_t offset = piece.compressed ? bytesAt[element.view] : views[element.view].size();
+            fill(piece, element, numbers, offset, textAt, holeAt);
             switch (element.kind) {
             case GltfElement::ACCESSOR: {
                 json.appendElement(accessors, accessorCount, filled);
                 const std::size_t from = bytesAt[element.view];
-                views[element.view].write(piece.bytes[element.view].data() + from, element.bytesEnd - from);
+                if (!piece.compressed)
+                    views[element.view].write(piece.bytes[element.view].data() + from, element.bytesEnd - from);
                 bytesAt[element.view] = element.bytesEnd;
                 numbers.accessors.push_back(accessorCount++);
                 break;
@@ -215,9 +241,45 @@ private:
         }
     }
 
+    // A compressed piece's views, numbered, their encoded bytes after those
+    // of the pieces before it.
+    void addCompressedViews(const GltfPiece& piece, PieceNumbers& numbers)
+    {
+        static const char* const MODE[VIEW_COUNT] = {"ATTRIBUTES", "ATTRIBUTES", "ATTRIBUTES", "ATTRIBUTES",
+                                                     "TRIANGLES"};
+        for (int view = 0; view < VIEW_COUNT; ++view) {
+            const uint64_t length = piece.bytes[view].size();
+            if (length == 0)
+                continue;
+            const GltfCompressedView& compressed = piece.compressedViews[view];
+            Json extension = {{"buffer", 0},
+                              {"byteLength", compressed.encoded.size()},
+                              {"byteOffset", views[0].size()},
+                              {"byteStride", compressed.stride},
+                              {"count", length / compressed.stride},
+                              {"mode", MODE[view]}};
+            if (compressed.filter)
+                extension["filter"] = compressed.filter;
+            Json entry = {{"buffer", 1},
+                          {"byteLength", length},
+                          {"extensions", {{"EXT_meshopt_compression", std::move(extension)}}},
+                          {"target", VIEW_TARGET[view]}};
+            if (fallbackLength > 0)
+                entry["byteOffset"] = fallbackLength;
+            if (view != INDICES)
+                entry["byteStride"] = compressed.stride;
+            json.appendElement(bufferViews, bufferViewCount, entry);
+            numbers.views[view] = bufferViewCount++;
+            views[0].write(compressed.encoded.data(), compressed.encoded.size());
+            const char zeros[3] = {};
+            views[0].write(zeros, paddedToFour(views[0].size()) - views[0].size());
+            fallbackLength += paddedToFour(length);
+        }
+    }
+
     // The element's text into filled, its holes filled; textAt and holeAt
-    // move past it.
-    void fill(const GltfPiece& piece, const GltfElement& element, const PieceNumbers& numbers,
+    // move past it. offset: of the accessor's data in its view.
+    void fill(const GltfPiece& piece, const GltfElement& element, const PieceNumbers& numbers, uint64_t offset,
               std::size_t& textAt, std::size_t& holeAt)
     {
         filled.clear();
@@ -226,6 +288,7 @@ private:
             filled.append(piece.text, textAt, hole.at - textAt);
             textAt = hole.at;
             switch (hole.kind) {
+            case GltfHole::VIEW: appendNumber(numbers.views[hole.local]); break;
             case GltfHole::ACCESSOR: appendNumber(numbers.accessors[hole.local]); break;
             case GltfHole::MESH: appendNumber(numbers.meshes[hole.local]); break;
             case GltfHole::NODE: appendNumber(numbers.nodes[hole.local]); break;
@@ -238,9 +301,9 @@ private:
             case GltfHole::BYTE_OFFSET:
                 // The first data of a view has no offset, and no member for it.
                 textAt += hole.local;
-                if (views[element.view].size() > 0) {
+                if (offset > 0) {
                     filled.append(piece.text, hole.at, hole.local);
-                    appendNumber(views[element.view].size());
+                    appendNumber(offset);
                 }
                 break;
             }
@@ -255,9 +318,14 @@ private:
         filled.append(text, std::to_chars(text, text + sizeof text, number).ptr);
     }
 
-    // The geometry's views at the start of the buffer.
+    // The geometry's views at the start of the buffer; compressed, the
+    // encoded views of the lots.
     void addGeometryViews(Document& document)
     {
+        if (compress) {
+            document.bufferLength = views[0].size();
+            return;
+        }
         if (views[POSITIONS].size() == 0)
             return;
         // Lots of meshes alone have no feature ids; a view holds at least a byte.
@@ -272,7 +340,7 @@ private:
             if (VIEW_STRIDE[view] > 0)
                 entry["byteStride"] = VIEW_STRIDE[view];
             entry["target"] = VIEW_TARGET[view];
-            document.bufferViews.push_back(std::move(entry));
+            json.appendElement(bufferViews, bufferViewCount++, entry);
             document.bufferLength += views[view].size();
         }
     }
@@ -297,10 +365,10 @@ private:
                 image["uri"] = uri;
             } else if (binary) {
                 document.bufferLength = paddedToFour(document.bufferLength);
-                image["bufferView"] = document.bufferViews.size();
+                image["bufferView"] = bufferViewCount;
                 image["mimeType"] = "image/png";
-                document.bufferViews.push_back(
-                    {{"buffer", 0}, {"byteOffset", document.bufferLength}, {"byteLength", png.size()}});
+                json.appendElement(bufferViews, bufferViewCount++,
+                                   Json{{"buffer", 0}, {"byteOffset", document.bufferLength}, {"byteLength", png.size()}});
                 document.bufferLength += png.size();
                 document.pngs.push_back(std::move(png));
             } else {
@@ -344,13 +412,22 @@ private:
                                {"projection", origin.projection},
                                {"axes", "x east, y up, z south, in metres"}};
         json.member("asset", asset);
-        if (!document.bufferViews.empty())
-            json.member("bufferViews", document.bufferViews);
+        if (bufferViewCount > 0)
+            json.member("bufferViews", bufferViews);
         if (document.bufferLength > 0) {
             Json buffer = {{"byteLength", document.bufferLength}};
             if (!binary)
                 buffer["uri"] = document.binName;
-            json.member("buffers", Json::array({buffer}));
+            Json buffers = Json::array({buffer});
+            if (fallbackLength > 0)
+                buffers.push_back({{"byteLength", fallbackLength},
+                                   {"extensions", {{"EXT_meshopt_compression", {{"fallback", true}}}}}});
+            json.member("buffers", buffers);
+        }
+        if (fallbackLength > 0) {
+            const Json extensions = {"EXT_meshopt_compression", "KHR_mesh_quantization"};
+            json.member("extensionsRequired", extensions);
+            json.member("extensionsUsed", extensions);
         }
         if (!document.images.empty())
             json.member("images", document.images);
@@ -397,10 +474,10 @@ private:
         writeWord(main, static_cast<uint32_t>(bufferLength));
         writeBytes(main, "BIN\0", 4);
         uint64_t placed = 0;
-        for (Spool& view : views) {
-            if (!copyView(view, main, outputPath, error))
+        for (Spool* view : geometry()) {
+            if (!copyView(*view, main, outputPath, error))
                 return false;
-            placed += view.size();
+            placed += view->size();
         }
         for (const std::vector<unsigned char>& png : document.pngs) {
             writePadding(main, placed, 0);
@@ -422,8 +499,8 @@ private:
         std::FILE* bin = files.open(binPath, error);
         if (!bin)
             return false;
-        for (Spool& view : views)
-            if (!copyView(view, bin, binPath, error))
+        for (Spool* view : geometry())
+            if (!copyView(*view, bin, binPath, error))
                 return false;
         return true;
     }
@@ -453,7 +530,7 @@ private:
             primitives.push_back(std::move(primitive));
         }
         const std::size_t id = meshCount;
-        writePiece(makeGltfAssetMesh(source->name, primitives, !binary));
+        writePiece(makeGltfAssetMesh(source->name, primitives, !binary, compress));
         assetMeshes.emplace(key, id);
         return id;
     }
@@ -476,12 +553,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SceneWriter> makeGltfWriter(bool binary, int threads)
+std::unique_ptr<SceneWriter> makeGltfWriter(bool binary, bool compress, int threads)
 {
-    return std::make_unique<GltfWriter>(binary, threads, nullptr);
+    return std::make_unique<GltfWriter>(binary, compress, threads, nullptr);
 }
 
 std::unique_ptr<SceneWriter> makeTileWriter(SharedImages& images, int threads)
 {
-    return std::make_unique<GltfWriter>(true, threads, &images);
+    return std::make_unique<GltfWriter>(true, false, threads, &images);
 }

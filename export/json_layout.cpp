@@ -79,6 +79,12 @@ void JsonLayout::value(double number)
     out += nlohmann::json(number).dump();
 }
 
+void JsonLayout::value(bool flag)
+{
+    item();
+    out += flag ? "true" : "false";
+}
+
 void JsonLayout::value(const std::string& text)
 {
     item();

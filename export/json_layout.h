@@ -27,6 +27,7 @@ public:
     void value(uint64_t number);
     void value(int number) { value(static_cast<int64_t>(number)); }
     void value(double number);
+    void value(bool flag);
     void value(const std::string& text);
 
     // A value the caller writes later: its position in out.

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
-std::unique_ptr<SceneWriter> makeGltfWriter(bool binary, int threads);
+std::unique_ptr<SceneWriter> makeGltfWriter(bool binary, bool compress, int threads);
 std::unique_ptr<SceneWriter> makeObjWriter(int threads);
 
 const char* const EXPORT_GENERATOR = "Marrowick " MARROWICK_VERSION;
@@ -47,21 +47,22 @@ std::string unknownFormatMessage(const std::string& path)
            " (use .glb, .gltf or .obj)";
 }
 
-std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format, int threads)
+std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format, int threads, bool compress)
 {
     switch (format) {
-    case ExportFormat::Glb: return makeGltfWriter(true, threads);
-    case ExportFormat::Gltf: return makeGltfWriter(false, threads);
+    case ExportFormat::Glb: return makeGltfWriter(true, compress, threads);
+    case ExportFormat::Gltf: return makeGltfWriter(false, compress, threads);
     case ExportFormat::Obj: return makeObjWriter(threads);
     case ExportFormat::Unknown: break;
     }
     return nullptr;
 }
 
-ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path, int threads)
+ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path, int threads,
+                         bool compress)
 {
     ExportResult result;
-    std::unique_ptr<SceneWriter> writer = makeSceneWriter(exportFormatOf(path), threads);
+    std::unique_ptr<SceneWriter> writer = makeSceneWriter(exportFormatOf(path), threads, compress);
     if (!writer) {
         result.error = unknownFormatMessage(path);
         return result;

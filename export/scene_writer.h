@@ -66,7 +66,16 @@ protected:
 
 // A writer for the format that makes lots' meshes and encodes images on
 // threads threads, the caller's among them; null for ExportFormat::Unknown.
-std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format, int threads = 1);
+// With compress, glTF's geometry is quantized and compressed
+// (EXT_meshopt_compression, KHR_mesh_quantization), which readers must
+// support to open the file; OBJ has no compression and ignores it.
+std::unique_ptr<SceneWriter> makeSceneWriter(ExportFormat format, int threads = 1, bool compress = false);
+
+// Whether the format can be written compressed.
+inline bool compressible(ExportFormat format)
+{
+    return format == ExportFormat::Glb || format == ExportFormat::Gltf;
+}
 
 // The OBJ comment line of an origin, "# origin: ...\n"; empty when not given.
 std::string objOriginComment(const ExportOrigin& origin);
@@ -80,7 +89,8 @@ struct ExportResult {
     unsigned long notFinite = 0;   // components left out: not finite numbers
     unsigned long long bytes = 0;  // in all files written
 };
-ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path, int threads = 1);
+ExportResult exportScene(const std::vector<Building>& buildings, const std::string& path, int threads = 1,
+                         bool compress = false);
 
 // Text made safe as a file name and a URI: every character but letters,
 // digits, ".", "-" and "_" becomes "_".

@@ -23,6 +23,11 @@ void StreamedJson::appendElement(Spool& elements, std::size_t count, const std::
     elements.write(text);
 }
 
+void StreamedJson::appendElement(Spool& elements, std::size_t count, const nlohmann::json& value) const
+{
+    appendElement(elements, count, indented(value, "    "));
+}
+
 void StreamedJson::add(std::string text, Spool* spool)
 {
     length += text.size() + (spool ? spool->size() : 0);

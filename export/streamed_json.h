@@ -22,6 +22,7 @@ public:
     // holds count elements already. Pretty text is laid out as an element
     // 4 spaces deep (export/json_layout.h).
     void appendElement(Spool& elements, std::size_t count, const std::string& text) const;
+    void appendElement(Spool& elements, std::size_t count, const nlohmann::json& value) const;
 
     void member(const std::string& key, const nlohmann::json& value);
     void member(const std::string& key, Spool& elements);  // its elements from appendElement

@@ -173,12 +173,13 @@ protected:
     TempFolder folder;
 
     // Writes the sample with `marrowick generate` to folder/name.
-    std::string generate(const std::string& name)
+    std::string generate(const std::string& name, const std::string& options = "")
     {
         const Sample& sample = GetParam();
         const std::string path = folder / name;
         const CommandRun result = run(std::string(MARROWICK_PROGRAM) + " generate --seed " + std::to_string(SEED) +
-                               (sample.city ? " --city" : "") + " -o " + quoted(path) + " " + sample.grammar);
+                               (sample.city ? " --city" : "") + options + " -o " + quoted(path) + " " +
+                               sample.grammar);
         EXPECT_EQ(result.status, 0) << result.output;
         return path;
     }
@@ -203,11 +204,14 @@ protected:
     }
 };
 
+// The validator does not decode compressed views; it checks the rest.
 TEST_P(ClientsTest, GltfValidatorFindsNoErrorOrWarning)
 {
-    for (const char* name : {"sample.glb", "sample.gltf"}) {
+    const std::pair<const char*, const char*> files[] = {
+        {"sample.glb", ""}, {"sample.gltf", ""}, {"compressed.glb", " --compress"}};
+    for (const auto& [name, options] : files) {
         const CommandRun report = run("node " + quoted(SOURCE_DIR "/tests/clients/validate_gltf.js") + " " +
-                               quoted(VALIDATOR_DIR) + " " + quoted(generate(name)));
+                               quoted(VALIDATOR_DIR) + " " + quoted(generate(name, options)));
         std::printf("%s", report.output.c_str());
         EXPECT_EQ(report.status, 0) << report.output;
         EXPECT_NE(report.output.find(": 0 errors, 0 warnings,"), std::string::npos) << report.output;
@@ -243,10 +247,12 @@ TEST_P(ClientsTest, AssimpImportsWhatWasGenerated)
 TEST(VillageClients, GltfValidatorFindsNoError)
 {
     TempFolder folder;
-    for (const char* name : {"village.glb", "village.gltf"}) {
+    const std::pair<const char*, const char*> files[] = {
+        {"village.glb", ""}, {"village.gltf", ""}, {"compressed.gltf", " --compress"}};
+    for (const auto& [name, options] : files) {
         const std::string path = folder / name;
         const CommandRun made = run(std::string(MARROWICK_PROGRAM) + " generate --seed " + std::to_string(SEED) +
-                                    " --city -o " + quoted(path) + " grammars/village.grammar");
+                                    " --city" + options + " -o " + quoted(path) + " grammars/village.grammar");
         ASSERT_EQ(made.status, 0) << made.output;
         const CommandRun report = run("node " + quoted(SOURCE_DIR "/tests/clients/validate_gltf.js") + " " +
                                       quoted(VALIDATOR_DIR) + " " + quoted(path));

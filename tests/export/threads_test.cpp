@@ -82,11 +82,11 @@ struct Written {
     std::string console;
 };
 
-Written write(const std::vector<Building>& scene, const std::string& name, int threads)
+Written write(const std::vector<Building>& scene, const std::string& name, int threads, bool compress = false)
 {
     TempFolder folder;
     testing::internal::CaptureStdout();
-    const ExportResult result = exportScene(scene, folder / name, threads);
+    const ExportResult result = exportScene(scene, folder / name, threads, compress);
     Written written;
     written.console = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(result.written) << result.error;
@@ -100,13 +100,16 @@ TEST(ExportThreads, EveryThreadCountWritesTheSameBytes)
     // The townhouse's many textures; the village's meshes from assets/.
     for (const char* grammar : {"grammars/townhouse.grammar", "grammars/village.grammar"}) {
         const std::vector<Building> scene = city(grammar);
-        for (const char* name : {"city.glb", "city.gltf", "city.obj"}) {
-            const Written one = write(scene, name, 1);
+        // Compressed, each lot's views are encoded on the thread that made its mesh.
+        const std::pair<const char*, bool> files[] = {
+            {"city.glb", false}, {"city.gltf", false}, {"city.obj", false}, {"city.glb", true}};
+        for (const auto& [name, compress] : files) {
+            const Written one = write(scene, name, 1, compress);
             EXPECT_NE(one.console.find("Texture not loaded: textures/nor_here.bmp\n"
                                        "Texture not loaded: textures/not_there.bmp\n"),
                       std::string::npos);
             for (int threads = 2; threads <= 4; ++threads) {
-                const Written several = write(scene, name, threads);
+                const Written several = write(scene, name, threads, compress);
                 EXPECT_EQ(several.console, one.console) << grammar << " " << name << ", " << threads << " threads";
                 ASSERT_EQ(several.files.size(), one.files.size()) << grammar << " " << name;
                 for (const auto& [file, bytes] : one.files) {
