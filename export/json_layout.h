@@ -29,6 +29,7 @@ public:
     void value(double number);
     void value(bool flag);
     void value(const std::string& text);
+    void value(const char* text) { value(std::string(text)); }  // not taken as a bool
 
     // A value the caller writes later: its position in out.
     std::size_t placeholder();

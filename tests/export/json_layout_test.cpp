@@ -31,6 +31,7 @@ void lay(JsonLayout& layout, const Json& value)
     case Json::value_t::number_unsigned: layout.value(value.get<uint64_t>()); break;
     case Json::value_t::number_float: layout.value(value.get<double>()); break;
     case Json::value_t::string: layout.value(value.get<std::string>()); break;
+    case Json::value_t::boolean: layout.value(value.get<bool>()); break;
     default: FAIL() << "no layout for " << value.dump();
     }
 }
@@ -42,10 +43,10 @@ TEST(JsonLayout, WritesWhatDumpWrites)
         Json::array(),
         {{"accessors", Json::array()}, {"asset", Json::object()}},
         {{"bufferView", 0}, {"componentType", 5126}, {"count", 18446744073709551615ull},
-         {"max", {1.0, -0.5, 1e-7}}, {"min", {-3, 2.5e21, 0.1f}}, {"type", "VEC3"}},
+         {"max", {1.0, -0.5, 1e-7}}, {"min", {-3, 2.5e21, 0.1f}}, {"normalized", true}, {"type", "VEC3"}},
         {{"name", "a \"quoted\"\tname\\ \xc3\xa9"}, {"primitives", {{{"attributes", {{"NORMAL", 1}}}}}}},
         {{"nested", {{{1, {2, {3, Json::array({Json::object()})}}}}}}},
-        Json::array({Json::array({Json::array()}), -7, "x"}),
+        Json::array({Json::array({Json::array()}), -7, "x", false}),
     };
     for (const Json& value : values) {
         std::string compact;

@@ -244,6 +244,13 @@ void exportAndCheck(const std::vector<Building>& scene)
         else
             checkGltfFile(folder / name, std::strstr(name, ".glb") != nullptr, vertices);
     }
+    // Compressed, whatever the numbers: written whole, every component counted.
+    {
+        const WorkingFolderOf inFolder(folder);
+        const ExportResult packed = exportScene(scene, folder / "scene_compressed.glb", 1, true);
+        require(packed.written, "compressed scene.glb not written: " + packed.error);
+        require(packed.components + packed.notFinite == components, "components lost in compressed scene.glb");
+    }
     // Nothing but what the writers name stays behind, and it goes before the next input.
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
         const std::string file = entry.path().filename().string();
