@@ -350,7 +350,7 @@ void addGenerateOptions(CLI::App& app, GenerateOptions& options, GenerateArgumen
                    "and marrowick tileset DIR the rest")
         ->type_name("FILE");
     app.add_flag("--compress", options.compress,
-                 "with a .glb or .gltf output: quantize the geometry and compress it with\n"
+                 "with a .glb, .gltf or tileset output: quantize the geometry and compress it with\n"
                  "meshoptimizer (EXT_meshopt_compression, KHR_mesh_quantization), several\n"
                  "times smaller; readers must support both extensions");
     addPictureOptions(app, options.picture, given);
@@ -376,8 +376,9 @@ bool checkFileNames(const GenerateOptions& options)
         std::fprintf(stderr, "marrowick: %s\n", unknownFormatMessage(options.output).c_str());
         return false;
     }
-    if (options.compress && !compressible(exportFormatOf(options.output))) {
-        std::fprintf(stderr, "marrowick: --compress compresses glTF: give -o FILE.glb or FILE.gltf\n");
+    if (options.compress && !compressible(exportFormatOf(options.output)) && !isTilesetPath(options.output)) {
+        std::fprintf(stderr, "marrowick: --compress compresses glTF: give -o FILE.glb, FILE.gltf or "
+                             "DIR/tileset.json\n");
         return false;
     }
     const std::string& picture = options.picture.path;

@@ -56,7 +56,7 @@ public:
                    (footprints ? " --lots " + options.lots
                                : " --grid " + std::to_string(options.gridWidth) + "x" +
                                      std::to_string(options.gridHeight)) +
-                   " " + options.grammar;
+                   (options.compress ? " --compress" : "") + " " + options.grammar;
     }
 
     // How the lots group into the leaves of a tileset.
@@ -216,7 +216,8 @@ int runGenerate(const GenerateOptions& options)
     LotRun lots(options, options.lots.empty() ? nullptr : &footprints);
     const bool tiles = isTilesetPath(options.output);
     if (!options.output.empty()) {
-        writer = tiles ? makeTilesetWriter(lots.tilePlan(), {options.shard.index, options.shard.count}, options.threads)
+        writer = tiles ? makeTilesetWriter(lots.tilePlan(), {options.shard.index, options.shard.count}, options.threads,
+                                           options.compress)
                        : makeSceneWriter(exportFormatOf(options.output), options.threads, options.compress);
         if (!options.lots.empty())
             writer->setOrigin({true, footprints.originLon(), footprints.originLat(), footprints.projection()});

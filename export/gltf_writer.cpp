@@ -558,7 +558,7 @@ std::unique_ptr<SceneWriter> makeGltfWriter(bool binary, bool compress, int thre
     return std::make_unique<GltfWriter>(binary, compress, threads, nullptr);
 }
 
-std::unique_ptr<SceneWriter> makeTileWriter(SharedImages& images, int threads)
+std::unique_ptr<SceneWriter> makeTileWriter(SharedImages& images, int threads, bool compress)
 {
-    return std::make_unique<GltfWriter>(true, false, threads, &images);
+    return std::make_unique<GltfWriter>(true, compress, threads, &images);
 }

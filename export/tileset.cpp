@@ -277,8 +277,8 @@ Json originJson(const ExportOrigin& origin)
 
 class TilesetWriter : public SceneWriter {
 public:
-    TilesetWriter(const TilePlan& plan, const TileShard& shard, int threads)
-        : plan(plan), shard(shard), threads(threads), pool(threads), nextLeaf(shard.index)
+    TilesetWriter(const TilePlan& plan, const TileShard& shard, int threads, bool compress)
+        : plan(plan), shard(shard), threads(threads), compress(compress), pool(threads), nextLeaf(shard.index)
     {
     }
 
@@ -319,6 +319,7 @@ private:
     TilePlan plan;
     TileShard shard;
     int threads;
+    bool compress;
     TaskPool pool;  // before what hands it tasks
     std::string folder;
     std::unique_ptr<SharedImages> images;
@@ -337,7 +338,7 @@ private:
         nextLeaf = number + shard.count;
         leafBox = Box();
         leafLots = Json::array();
-        leaf = makeTileWriter(*images, threads);
+        leaf = makeTileWriter(*images, threads, compress);
         leaf->setOrigin(origin);
         return leaf->begin(folder + "tiles/" + leafName(number) + ".glb", failure);
     }
@@ -379,10 +380,13 @@ private:
         return true;
     }
 
-    // What every shard writes alike: how many leaves, where the town lies.
+    // What every shard writes alike: how many leaves, where the town lies,
+    // whether the tiles are compressed.
     bool writePlan()
     {
         Json about = {{"leaves", plan.leaves()}, {"run", plan.run}};
+        if (compress)
+            about["compress"] = true;
         if (origin.given)
             about["origin"] = originJson(origin);
         return writeText(folder + "tiles/plan.json", about.dump() + "\n", byteCount, failure);
@@ -482,6 +486,7 @@ public:
             origin = {true, where["longitude"].get<double>(), where["latitude"].get<double>(),
                       where["projection"].get<std::string>()};
         run = plan["run"].is_string() ? plan["run"].get<std::string>() : std::string();
+        compress = plan["compress"].is_boolean() && plan["compress"].get<bool>();
         if (!readLeaves(plan["leaves"].get<long>()))
             return false;
         if (leaves.empty()) {
@@ -508,6 +513,7 @@ private:
     std::string run;               // of the plan, which every leaf must share
     std::FILE* tileset = nullptr;  // tileset.json while it is written
     std::string text;              // of tileset.json, not yet written
+    bool compress = false;         // the parents as the leaves
     std::vector<TreeLeaf> leaves;  // those with lots, in their order
 
     bool readLeaves(long count)
@@ -569,7 +575,7 @@ private:
     // The masses of every lot under the parent, lot by lot.
     bool writeMasses(TreeNode& node)
     {
-        std::unique_ptr<SceneWriter> writer = makeTileWriter(images, threads);
+        std::unique_ptr<SceneWriter> writer = makeTileWriter(images, threads, compress);
         writer->setOrigin(origin);
         if (!writer->begin(folder + "tiles/" + node.name + ".glb", error))
             return false;
@@ -730,9 +736,10 @@ std::vector<std::pair<int, int>> TilePlan::gridLots(long leaf) const
     return lots;
 }
 
-std::unique_ptr<SceneWriter> makeTilesetWriter(const TilePlan& plan, const TileShard& shard, int threads)
+std::unique_ptr<SceneWriter> makeTilesetWriter(const TilePlan& plan, const TileShard& shard, int threads,
+                                               bool compress)
 {
-    return std::make_unique<TilesetWriter>(plan, shard, threads);
+    return std::make_unique<TilesetWriter>(plan, shard, threads, compress);
 }
 
 bool writeTilesetTree(const std::string& folder, int threads, unsigned long long& bytes, std::string& error)

@@ -71,8 +71,11 @@ struct TileShard {
 
 // Writes the leaves of a city or of a shard of it, in the order of their
 // numbers: each leaf's lots must come together, leaf after leaf. A whole
-// city (one shard) also gets its parents and tileset.json by finish.
-std::unique_ptr<SceneWriter> makeTilesetWriter(const TilePlan& plan, const TileShard& shard, int threads);
+// city (one shard) also gets its parents and tileset.json by finish. With
+// compress every tile's geometry is compressed (makeSceneWriter), the
+// parents' too: the shards' plan file tells the last step.
+std::unique_ptr<SceneWriter> makeTilesetWriter(const TilePlan& plan, const TileShard& shard, int threads,
+                                               bool compress = false);
 
 // The last step: DIR's parents and tileset.json from the leaves' files.
 // False, with error set to one line, when a leaf's file is missing or
@@ -80,4 +83,4 @@ std::unique_ptr<SceneWriter> makeTilesetWriter(const TilePlan& plan, const TileS
 bool writeTilesetTree(const std::string& folder, int threads, unsigned long long& bytes, std::string& error);
 
 // A tile's glTF writer: binary, its images named in images' folder.
-std::unique_ptr<SceneWriter> makeTileWriter(SharedImages& images, int threads);
+std::unique_ptr<SceneWriter> makeTileWriter(SharedImages& images, int threads, bool compress);

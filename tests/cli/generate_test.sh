@@ -98,8 +98,8 @@ done <<CASES
 1|err|marrowick: cannot write $OUTS/dir.glb: it is a folder|-o $OUTS/dir.glb grammars/example.grammar
 1|err|marrowick: cannot write $WORK/plain/x.gltf: $WORK/plain/ is not a folder|-o $WORK/plain/x.gltf grammars/example.grammar
 2|err|marrowick: cannot write $OUTS/x.stl: unknown format .stl (use .glb, .gltf or .obj)|-o $OUTS/x.stl grammars/example.grammar
-2|err|marrowick: --compress compresses glTF: give -o FILE.glb or FILE.gltf|--compress -o $OUTS/x.obj grammars/example.grammar
-2|err|marrowick: --compress compresses glTF: give -o FILE.glb or FILE.gltf|--compress grammars/example.grammar
+2|err|marrowick: --compress compresses glTF: give -o FILE.glb, FILE.gltf or DIR/tileset.json|--compress -o $OUTS/x.obj grammars/example.grammar
+2|err|marrowick: --compress compresses glTF: give -o FILE.glb, FILE.gltf or DIR/tileset.json|--compress grammars/example.grammar
 2|err|GRAMMAR is required|
 2|err|--seed needs a whole number|--seed -3 grammars/townhouse.grammar
 2|err|--threads needs a whole number from 1 to 256, not '0'|--threads 0 grammars/example.grammar

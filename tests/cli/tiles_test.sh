@@ -90,6 +90,20 @@ for count in 4 7; do
     diff -r "$WORK/whole" "$WORK/shards-$count" >"$WORK/diff" || fail "$count shards differ: $(head -5 "$WORK/diff")"
 done
 
+# Compressed: every tile, the parents too, holds its geometry compressed,
+# about four times smaller, and shards with the last step make the same files.
+tiles "$WORK/packed" --grid 5x3 --threads 2 --compress
+check "$WORK/packed"
+grep -qE '^9 tiles, 6 leaves, 9 contents, ' "$WORK/check" || fail "the compressed grid: $(cat "$WORK/check")"
+for glb in "$WORK"/packed/tiles/*.glb; do
+    grep -qa '"extensionsRequired":\["EXT_meshopt_compression","KHR_mesh_quantization"\]' "$glb" ||
+        fail "$glb is not compressed"
+done
+plain=$(cat "$WORK"/whole/tiles/*.glb | wc -c) packed=$(cat "$WORK"/packed/tiles/*.glb | wc -c)
+[ $((packed * 3)) -lt "$plain" ] || fail "compressed tiles take $packed bytes, plain ones $plain"
+shards "$WORK/packed-shards" 3 --grid 5x3 --compress
+diff -r "$WORK/packed" "$WORK/packed-shards" >"$WORK/diff" || fail "compressed shards differ: $(head -5 "$WORK/diff")"
+
 # Before every shard is done.
 mkdir -p "$WORK/part"
 for k in 0 1 2; do tiles "$WORK/part" --grid 5x3 --shard "$k/4"; done
@@ -101,6 +115,11 @@ tiles "$WORK/mixed" --grid 5x3 --shard 0/2
 "$PROGRAM" generate --seed 6 --grid 5x3 --shard 1/2 -o "$WORK/mixed/tileset.json" "$GRAMMAR" >/dev/null ||
     fail "the second shard of the mixed city"
 refused "$WORK/mixed" "cannot make $WORK/mixed/tileset.json: $WORK/mixed/tiles/leaf_0.json is of another city (--seed 5 --grid 5x3 $GRAMMAR) than tiles/plan.json (--seed 6 --grid 5x3 $GRAMMAR): write the leaves of every shard with the same options"
+# Nor compressed leaves beside plain ones.
+mkdir -p "$WORK/half-packed"
+tiles "$WORK/half-packed" --grid 5x3 --shard 0/2 --compress
+tiles "$WORK/half-packed" --grid 5x3 --shard 1/2
+refused "$WORK/half-packed" "cannot make $WORK/half-packed/tileset.json: $WORK/half-packed/tiles/leaf_0.json is of another city (--seed 5 --grid 5x3 --compress $GRAMMAR) than tiles/plan.json (--seed 5 --grid 5x3 $GRAMMAR): write the leaves of every shard with the same options"
 
 # A town on footprints: its root placed on the globe at the origin of its metres.
 tiles "$WORK/town" --lots "$OSM"

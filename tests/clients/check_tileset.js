@@ -42,17 +42,35 @@ function multiply(a, b) {  // column-major 4x4
 }
 const IDENTITY = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
 
-// Every POSITION of every primitive placed in the glTF's world (y up).
+// A node's own matrix: a compressed file's symbol nodes scale and move
+// their grid of positions; nothing is turned by a rotation.
+function nodeMatrix(node) {
+    if (node.rotation)
+        throw new Error('nodes turned by a rotation are not expected here');
+    if (node.matrix)
+        return node.matrix;
+    const s = node.scale || [1, 1, 1], t = node.translation || [0, 0, 0];
+    return [s[0], 0, 0, 0, 0, s[1], 0, 0, 0, 0, s[2], 0, t[0], t[1], t[2], 1];
+}
+
+// Every POSITION of every primitive placed in the glTF's world (y up); of
+// compressed data, which this reader does not decode, the corners of the
+// accessor's min and max.
 function* worldPositions({ gltf, bin }) {
     function* visit(index, parent) {
         const node = gltf.nodes[index];
-        if (node.translation || node.rotation || node.scale)
-            throw new Error('nodes placed by TRS are not expected here');
-        const matrix = node.matrix ? multiply(parent, node.matrix) : parent;
+        const matrix = multiply(parent, nodeMatrix(node));
         if (node.mesh !== undefined)
             for (const primitive of gltf.meshes[node.mesh].primitives) {
                 const accessor = gltf.accessors[primitive.attributes.POSITION];
                 const view = gltf.bufferViews[accessor.bufferView];
+                if (view.extensions?.EXT_meshopt_compression) {
+                    for (let corner = 0; corner < 8; ++corner) {
+                        const p = [0, 1, 2].map((k) => (corner >> k) & 1 ? accessor.max[k] : accessor.min[k]);
+                        yield [0, 1, 2].map((r) => matrix[r] * p[0] + matrix[4 + r] * p[1] + matrix[8 + r] * p[2] + matrix[12 + r]);
+                    }
+                    continue;
+                }
                 const stride = view.byteStride || 12;
                 const start = (view.byteOffset || 0) + (accessor.byteOffset || 0);
                 for (let v = 0; v < accessor.count; ++v) {

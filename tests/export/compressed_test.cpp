@@ -199,6 +199,17 @@ void expectSameGeometry(const Gltf& plain, const Gltf& packed)
             const auto uv = elements(plain, a["attributes"]["TEXCOORD_0"]);
             const auto packedUv = elements(packed, b["attributes"]["TEXCOORD_0"]);
             ASSERT_EQ(positions.size(), packedPositions.size()) << "node " << n;
+            // Viewers and tilesets take the box from the accessor's min and max.
+            const Json& packedAccessor = packed.json["accessors"][b["attributes"]["POSITION"].get<int>()];
+            for (int k = 0; k < 3; ++k) {
+                double low = HUGE_VAL, high = -HUGE_VAL;
+                for (const auto& p : packedPositions) {
+                    low = std::min(low, p[k]);
+                    high = std::max(high, p[k]);
+                }
+                EXPECT_EQ(packedAccessor["min"][k].get<double>(), low) << "node " << n << " axis " << k;
+                EXPECT_EQ(packedAccessor["max"][k].get<double>(), high) << "node " << n << " axis " << k;
+            }
             for (std::size_t v = 0; v < positions.size(); ++v, ++vertices) {
                 const auto world = placed(plainWorld[n], positions[v]);
                 const auto packedAt = placed(packedWorld[n], packedPositions[v]);
