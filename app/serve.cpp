@@ -310,6 +310,25 @@ void route(httplib::Server& server, const Site& site, const std::string& viewer)
     });
 }
 
+// Whether a request's Host header names this machine: a page of another
+// site that has its name resolve to 127.0.0.1 (DNS rebinding) sends its own
+// name, and gets nothing. A request without the header is no browser's.
+bool forThisMachine(const httplib::Request& request, int port)
+{
+    if (!request.has_header("Host"))
+        return true;
+    std::string host = request.get_header_value("Host");
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string portSuffix = ":" + std::to_string(port);
+    if (host.size() > portSuffix.size() &&
+        host.compare(host.size() - portSuffix.size(), portSuffix.size(), portSuffix) == 0)
+        host.resize(host.size() - portSuffix.size());
+    else if (port != 80)
+        return false;
+    return host == HOST || host == "localhost";
+}
+
 // Why 127.0.0.1:port cannot be bound, found by trying it.
 std::string bindFailure(int port)
 {
@@ -383,6 +402,15 @@ int runServe(const ServeCommandOptions& options)
                      bindFailure(options.port).c_str());
         return FAILED;
     }
+    server.set_pre_routing_handler([port](const httplib::Request& request, httplib::Response& response) {
+        if (forThisMachine(request, port))
+            return httplib::Server::HandlerResponse::Unhandled;
+        std::printf("Refused: a request for host %s\n", quotedText(request.get_header_value("Host")).c_str());
+        response.status = 403;
+        sendText("Forbidden: this server answers to 127.0.0.1 and localhost only\n", "text/plain; charset=utf-8",
+                 response);
+        return httplib::Server::HandlerResponse::Handled;
+    });
     std::printf("Serving %s at http://%s:%d/\n", quotedText(options.path).c_str(), HOST, port);
 
     std::atomic<bool> ended{false}, stopped{false};

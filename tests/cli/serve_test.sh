@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `marrowick serve` over real HTTP (curl): it names its address in one line,
-# listens on 127.0.0.1 only, serves the folder's files with the types a browser
-# needs and never compressed, serves nothing outside the folder however the
-# path is written (.., encoded, absolute, links out), refuses a busy port and
-# a folder with nothing to show in one line, and stops with status 0 on SIGINT
-# and SIGTERM even while a browser holds a connection open.
+# listens on 127.0.0.1 only, serves the folder's files with the types a
+# browser needs and never compressed, serves nothing outside the folder
+# however the path is written (.., encoded, absolute, links out) nor to pages
+# of other sites (DNS rebinding), refuses a busy port and a folder with
+# nothing to show in one line, and stops with status 0 on SIGINT and SIGTERM
+# even while a browser holds a connection open.
 source "$(dirname "$0")/../gui/lib.sh" "$1"
 unset DISPLAY
 
@@ -80,6 +81,22 @@ done <<'EOF'
 /_viewer/index.html 404 text/plain; charset=utf-8
 EOF
 curl -s "http://127.0.0.1:$PORT/a.glb" | cmp -s - "$SITE/a.glb" || fail "/a.glb is not the file"
+
+# Only requests for this machine's names are answered, not those of another
+# site whose name leads here (DNS rebinding).
+while read -r host status; do
+    got=$(curl -s -o /dev/null -w '%{http_code}' -H "Host: $host" "http://127.0.0.1:$PORT/a.glb")
+    [ "$got" = "$status" ] || fail "a request for host $host: $got, not $status"
+done <<EOF
+127.0.0.1:$PORT 200
+localhost:$PORT 200
+LOCALHOST:$PORT 200
+evil.example:$PORT 403
+evil.example 403
+127.0.0.1 403
+127.0.0.1:$PORT.evil.example 403
+EOF
+grep -qxF "Refused: a request for host evil.example:$PORT" "$OUT" || fail "no line for a refused host: $(cat "$OUT")"
 [ "$(curl -s "http://127.0.0.1:$PORT/_viewer/config.json")" = '{"model": "tileset.json", "tileset": true}' ] ||
     fail "config of a tileset folder: $(curl -s "http://127.0.0.1:$PORT/_viewer/config.json")"
 
