@@ -252,6 +252,13 @@ bool writeText(const std::string& path, const std::string& text, unsigned long l
     return true;
 }
 
+// A file of one JSON line. Bytes that are no UTF-8 (a path given on the
+// command line may hold them) become U+FFFD instead of stopping the dump.
+std::string fileLine(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
 bool readJson(const std::string& path, Json& value, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
@@ -365,7 +372,7 @@ private:
                                                           (leafBox.min[2] + leafBox.max[2]) / 2})
                                            : Json::array({leafNumber / columns, leafNumber % columns});
         }
-        return writeText(folder + "tiles/" + leafName(leafNumber) + ".json", about.dump() + "\n", byteCount,
+        return writeText(folder + "tiles/" + leafName(leafNumber) + ".json", fileLine(about), byteCount,
                          failure);
     }
 
@@ -375,7 +382,7 @@ private:
     {
         for (; nextLeaf < until; nextLeaf += shard.count)
             if (!writeText(folder + "tiles/" + leafName(nextLeaf) + ".json",
-                           Json({{"lots", Json::array()}, {"run", plan.run}}).dump() + "\n", byteCount, failure))
+                           fileLine({{"lots", Json::array()}, {"run", plan.run}}), byteCount, failure))
                 return false;
         return true;
     }
@@ -389,7 +396,7 @@ private:
             about["compress"] = true;
         if (origin.given)
             about["origin"] = originJson(origin);
-        return writeText(folder + "tiles/plan.json", about.dump() + "\n", byteCount, failure);
+        return writeText(folder + "tiles/plan.json", fileLine(about), byteCount, failure);
     }
 };
 

@@ -84,6 +84,14 @@ STATUS=0
     fail "a city of nothing: $(cat "$ERR")"
 [ ! -e "$WORK/nothing/tileset.json" ] || fail "a tileset.json of nothing"
 
+# A grammar whose path is no UTF-8: the leaves' files still say which city.
+ODD="$WORK/odd"$'\xff'".grammar"
+cp grammars/example.grammar "$ODD"
+mkdir -p "$WORK/odd"
+"$PROGRAM" generate --seed 5 --grid 2 -o "$WORK/odd/tileset.json" "$ODD" >"$OUT" 2>"$ERR" ||
+    fail "a grammar of a path that is no UTF-8 exits with $?"
+check "$WORK/odd"
+
 # Shards in any number, one of them with no leaf at all, make the same files.
 for count in 4 7; do
     shards "$WORK/shards-$count" "$count" --grid 5x3
