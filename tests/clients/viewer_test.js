@@ -6,8 +6,9 @@
 // tolerances, never byte for byte.
 //
 // Usage: node viewer_test.js PROGRAM WORK   (build/tools/node_modules on NODE_PATH)
-// Reads WORK/city.glb, the tileset of a grid city in WORK/grid/ and that of
-// a town on footprints in WORK/town/; VIEWER_SCREENSHOT=FILE.png keeps the
+// Reads WORK/city.glb, the tileset of a grid city in WORK/grid/, that of a
+// town on footprints in WORK/town/, and the city and the grid compressed
+// (WORK/packed.glb, WORK/packed/); VIEWER_SCREENSHOT=FILE.png keeps the
 // near view of the grid city.
 'use strict';
 const { spawn } = require('child_process');
@@ -243,6 +244,25 @@ function checkClean(name, result) {
         `ready after ${Math.round(result.state.readyMs)} ms`);
 }
 
+// Two pictures of one model are the same within a tolerance: meshopt's
+// quantisation moves vertices by far less than a pixel, so only pixels on
+// edges may differ, and few.
+function checkSamePicture(name, expected, actual) {
+    let differing = 0;
+    for (let at = 0; at < expected.data.length; at += 4) {
+        let most = 0;
+        for (let channel = 0; channel < 3; ++channel) {
+            most = Math.max(most, Math.abs(expected.data[at + channel] - actual.data[at + channel]));
+        }
+        differing += most > 32;
+    }
+    const pixels = expected.width * expected.height;
+    console.log(`${name}: ${differing} of ${pixels} pixels differ from the uncompressed picture`);
+    if (differing > 0.01 * pixels) {
+        fail(`${name}: ${differing} pixels differ from the uncompressed picture`);
+    }
+}
+
 // Tile contents fetched (not the tileset's JSON or its images).
 const contents = (result) => result.fetched.filter((file) => file.endsWith('.glb')).length;
 
@@ -262,6 +282,13 @@ async function main() {
         checkClean('city.glb', single);
         const bounds = glbBounds(path.join(work, 'city.glb'));
         checkDrawnWithin('city.glb', single.picture, single.state.view, boxCorners(bounds.min, bounds.max), 0.2);
+
+        // The same compressed (meshopt) gives the same picture.
+        const packedGlb = await serve(path.join(work, 'packed.glb'));
+        servers.push(packedGlb);
+        const packedSingle = await view(browser, packedGlb.url);
+        checkClean('packed.glb', packedSingle);
+        checkSamePicture('packed.glb', single.picture, packedSingle.picture);
 
         // Tilesets: each one's overview; the town's root places it on the globe.
         const overviews = {};
@@ -296,6 +323,11 @@ async function main() {
         if (process.env.VIEWER_SCREENSHOT) {
             fs.writeFileSync(process.env.VIEWER_SCREENSHOT, PNG.sync.write(near.picture));
         }
+        const packed = await serve(path.join(work, 'packed'));
+        servers.push(packed);
+        const packedNear = await view(browser, `${packed.url}?distance=0.3`);
+        checkClean('packed near', packedNear);
+        checkSamePicture('packed near', near.picture, packedNear.picture);
         console.log(`far: ${contents(far)} contents fetched, deepest visible tile ${far.state.deepestVisible}; ` +
             `near: ${contents(near)}, deepest ${near.state.deepestVisible}`);
         if (!(contents(far) < contents(near) && far.state.deepestVisible < near.state.deepestVisible)) {

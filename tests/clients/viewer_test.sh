@@ -2,8 +2,9 @@
 # The viewer page of `marrowick serve` in headless Chromium (viewer_test.js):
 # a city's .glb, the tiles of a 10 by 10 city and those of a town on real
 # footprints (placed on the globe) are drawn where they lie, with no console
-# error; a tileset without its tiles is reported, not waited for; a far view of the city fetches fewer and coarser tiles than a
-# near one. Needs Debian's chromium and the npm tools of
+# error, and look the same compressed; a tileset without its tiles is
+# reported, not waited for; a far view of the city fetches fewer and coarser
+# tiles than a near one. Needs Debian's chromium and the npm tools of
 # scripts/install-test-tools; VIEWER_SCREENSHOT=FILE.png keeps the near view
 # (docs/images/viewer-city.png is made so).
 if ! [ -x /usr/bin/chromium ]; then
@@ -25,6 +26,11 @@ mkdir -p "$WORK/grid" "$WORK/town"
     fail "generate of the grid city's tiles failed"
 "$PROGRAM" generate --seed 7 --lots tests/fixtures/osm/somes.pbf -o "$WORK/town/tileset.json" \
     grammars/townhouse.grammar >/dev/null || fail "generate of the town's tiles failed"
+# The same compressed.
+mkdir -p "$WORK/packed"
+"$PROGRAM" generate --seed 7 --city --compress -o "$WORK/packed.glb" grammars/townhouse.grammar >/dev/null &&
+    "$PROGRAM" generate --seed 7 --grid 10 --compress -o "$WORK/packed/tileset.json" grammars/townhouse.grammar \
+    >/dev/null || fail "generate --compress failed"
 # A tileset whose tiles are missing.
 mkdir -p "$WORK/broken"
 cp "$WORK/grid/tileset.json" "$WORK/broken/"
