@@ -18,12 +18,15 @@ constexpr int UNSIGNED_INT = 5125;
 constexpr int FLOAT = 5126;
 constexpr int TRIANGLES = 4;
 
-// Compressed views: a position is a whole number of grid steps from the
-// low corner of its symbol mesh, 0 to POSITION_STEPS along the longest side;
+// Compressed views: a position is a whole number of grid steps from a
+// corner at or below its symbol mesh's, about POSITION_STEPS along the
+// longest side (the step is a power of two: grid points are exact floats and
+// short numbers in the JSON);
 // a texture coordinate keeps TEX_COORD_BITS bits of mantissa beside the
 // exponent its vertex's two share, a normal 8 bits of each octahedral
 // coordinate.
 constexpr double POSITION_STEPS = 16383;
+constexpr double MOST_STEPS = 65535;  // of 16 bits
 constexpr int TEX_COORD_BITS = 14;
 constexpr int NORMAL_BITS = 8;
 
@@ -57,11 +60,13 @@ PositionGrid gridOf(const std::vector<MeshPrimitive>& primitives)
             low[i % 3] = std::min(low[i % 3], static_cast<double>(primitive.positions[i]));
             high[i % 3] = std::max(high[i % 3], static_cast<double>(primitive.positions[i]));
         }
-    PositionGrid grid{{low[0], low[1], low[2]}, 0};
+    double longest = 0;
     for (int k = 0; k < 3; ++k)
-        grid.scale = std::max(grid.scale, (high[k] - low[k]) / POSITION_STEPS);
-    if (grid.scale == 0)
-        grid.scale = 1;
+        longest = std::max(longest, (high[k] - low[k]) / POSITION_STEPS);
+    PositionGrid grid;
+    grid.scale = longest > 0 ? std::exp2(std::ceil(std::log2(longest))) : 1;
+    for (int k = 0; k < 3; ++k)
+        grid.offset[k] = std::floor(low[k] / grid.scale) * grid.scale;
     return grid;
 }
 
@@ -384,13 +389,13 @@ private:
         }
         std::vector<uint16_t> steps(vertices * 4, 0);  // x, y, z and a zero to keep them 4-byte aligned
         for (int k = 0; k < 3; ++k) {
-            low[k] = POSITION_STEPS;
+            low[k] = MOST_STEPS;
             high[k] = 0;
         }
         for (std::size_t v = 0; v < vertices; ++v)
             for (int k = 0; k < 3; ++k) {
                 const double step = std::round((source.positions[v * 3 + k] - grid->offset[k]) / grid->scale);
-                steps[v * 4 + k] = static_cast<uint16_t>(std::clamp(step, 0.0, POSITION_STEPS));
+                steps[v * 4 + k] = static_cast<uint16_t>(std::clamp(step, 0.0, MOST_STEPS));
                 low[k] = std::min(low[k], static_cast<double>(steps[v * 4 + k]));
                 high[k] = std::max(high[k], static_cast<double>(steps[v * 4 + k]));
             }
