@@ -33,7 +33,26 @@ BuildingComponent footprintLot(const Footprint& footprint, bool withSlots)
     lot.size[0] = static_cast<float>(box.length);
     lot.size[2] = static_cast<float>(box.depth);
     lot.rotation[1] = static_cast<float>(box.angle);
+    lot.outline = std::make_shared<const ShapeOutline>(footprintInBox(footprint, box));
     return lot;
+}
+
+LotFacts gridLotFacts(long index)
+{
+    LotFacts facts;
+    facts.index = static_cast<float>(index);
+    return facts;
+}
+
+LotFacts footprintLotFacts(const Footprint& footprint, const BuildingComponent& lot)
+{
+    LotFacts facts;
+    facts.height = static_cast<float>(footprint.height);
+    facts.levels = static_cast<float>(footprint.levels);
+    facts.minHeight = static_cast<float>(footprint.minHeight);
+    facts.area = static_cast<float>(lot.outline ? lot.outline->area : 0.0);
+    facts.index = static_cast<float>(footprint.number);
+    return facts;
 }
 
 // Three draws of 15 bits cover the 32 bits of a seed.
@@ -68,7 +87,8 @@ unsigned lotSeed(unsigned citySeed, int i, int j)
 }
 
 CityDerivation::CityDerivation(const Grammar& grammar, unsigned citySeed, DerivationState& state)
-    : state(state), derivation(grammar, state), citySeed(citySeed), savedGenerator(state.random.current())
+    : state(state), derivation(grammar, state), citySeed(citySeed), savedGenerator(state.random.current()),
+      savedFacts(state.lot)
 {
 }
 
@@ -80,6 +100,7 @@ CityDerivation::CityDerivation(const Grammar& grammar, unsigned citySeed)
 CityDerivation::~CityDerivation()
 {
     state.random.seed(savedGenerator);
+    state.lot = savedFacts;
 }
 
 // The masses the state kept while deriving a lot, the state's list left empty.
@@ -90,10 +111,11 @@ static std::vector<BuildingComponent> takeMasses(DerivationState& state)
     return masses;
 }
 
-Building CityDerivation::lot(int i, int j)
+Building CityDerivation::lot(int i, int j, long index)
 {
     state.random.seed(lotSeed(citySeed, i, j));
     state.noiseSeed = citySeed;
+    state.lot = gridLotFacts(index);
     Building building(derivation.run(cityLot(i, j, state.learningEnabled)));
     building.lot[0] = i;
     building.lot[1] = j;
@@ -106,7 +128,9 @@ Building CityDerivation::lot(const Footprint& footprint)
     const int number = static_cast<int>(footprint.number);
     state.random.seed(lotSeed(citySeed, number, 0));
     state.noiseSeed = citySeed;
-    Building building(derivation.run(footprintLot(footprint, state.learningEnabled)));
+    const BuildingComponent axiom = footprintLot(footprint, state.learningEnabled);
+    state.lot = footprintLotFacts(footprint, axiom);
+    Building building(derivation.run(axiom));
     building.lot[0] = number;
     building.lot[1] = 0;
     building.footprint = std::make_shared<const Footprint>(footprint);
@@ -221,6 +245,7 @@ struct LotResult {
 // A lot to derive: a grid lot (i, j), or a footprint's, seeded as (number, 0).
 struct LotStart {
     int i, j;
+    long index;                                  // a grid lot's row-major index
     std::shared_ptr<const Footprint> footprint;  // null for a grid lot
 };
 
@@ -232,8 +257,10 @@ LotResult deriveLot(LotWorkers& workers, unsigned citySeed, const LotStart& star
     own.random.seed(lotSeed(citySeed, start.i, start.j));
     own.noiseSeed = citySeed;
     LotResult result;
-    result.building = Building(worker.derivation->run(start.footprint ? footprintLot(*start.footprint, own.learningEnabled)
-                                                                      : cityLot(start.i, start.j, own.learningEnabled)));
+    const BuildingComponent axiom = start.footprint ? footprintLot(*start.footprint, own.learningEnabled)
+                                                    : cityLot(start.i, start.j, own.learningEnabled);
+    own.lot = start.footprint ? footprintLotFacts(*start.footprint, axiom) : gridLotFacts(start.index);
+    result.building = Building(worker.derivation->run(axiom));
     result.building.lot[0] = start.i;
     result.building.lot[1] = start.j;
     result.building.footprint = start.footprint;
@@ -291,13 +318,13 @@ LotStream::LotStream(const Grammar& grammar, unsigned citySeed, DerivationState&
 
 LotStream::~LotStream() = default;
 
-void LotStream::add(int i, int j)
+void LotStream::add(int i, int j, long index)
 {
     if (!apart) {
-        Building building = city->lot(i, j);
+        Building building = city->lot(i, j, index);
         return made(building);
     }
-    give(i, j, nullptr);
+    give(i, j, index, nullptr);
 }
 
 void LotStream::add(const Footprint& footprint)
@@ -306,16 +333,16 @@ void LotStream::add(const Footprint& footprint)
         Building building = city->lot(footprint);
         return made(building);
     }
-    give(static_cast<int>(footprint.number), 0, std::make_shared<const Footprint>(footprint));
+    give(static_cast<int>(footprint.number), 0, 0, std::make_shared<const Footprint>(footprint));
 }
 
-void LotStream::give(int i, int j, std::shared_ptr<const Footprint> footprint)
+void LotStream::give(int i, int j, long index, std::shared_ptr<const Footprint> footprint)
 {
     if (apart->inFlight.size() >= apart->window)
         handOnFirst();
     LotWorkers& workers = apart->workers;
     const unsigned seed = citySeed;
-    apart->inFlight.push_back(apart->pool->submit([&workers, seed, start = LotStart{i, j, std::move(footprint)}] {
+    apart->inFlight.push_back(apart->pool->submit([&workers, seed, start = LotStart{i, j, index, std::move(footprint)}] {
         return deriveLot(workers, seed, start);
     }));
 }
@@ -349,6 +376,6 @@ void deriveLots(const Grammar& grammar, unsigned citySeed, DerivationState& stat
 {
     LotStream stream(grammar, citySeed, state, threads, lots.count(), made);
     for (long k = 0; k < lots.count(); ++k)
-        stream.add(lots.grid.i(lots.index(k)), lots.grid.j(lots.index(k)));
+        stream.add(lots.grid.i(lots.index(k)), lots.grid.j(lots.index(k)), lots.index(k));
     stream.finish();
 }

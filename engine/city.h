@@ -27,7 +27,13 @@ BuildingComponent cityLot(int i, int j, bool withSlots);
 // (footprintBox), x along its longest edge, size (length, 0, depth), placed
 // and turned about y in the program's frame, so that any grammar runs on it
 // as on a grid lot.
+// It carries the footprint's polygons in its frame (ShapeOutline).
 BuildingComponent footprintLot(const Footprint& footprint, bool withSlots);
+
+// What a lot says about itself (Lot.height ... Lot.index): a grid lot's
+// index; a footprint's tags, area and number, for its lot made above.
+LotFacts gridLotFacts(long index);
+LotFacts footprintLotFacts(const Footprint& footprint, const BuildingComponent& lot);
 
 struct CityGrid {
     int width;   // lots along x (index i)
@@ -59,8 +65,9 @@ public:
     CityDerivation(const CityDerivation&) = delete;
     CityDerivation& operator=(const CityDerivation&) = delete;
 
-    // The building of lot (i, j), its lot indices set.
-    Building lot(int i, int j);
+    // The building of lot (i, j), its lot indices set; index is its
+    // row-major index in the city's grid, which Lot.index reads.
+    Building lot(int i, int j, long index = 0);
 
     // The building of a footprint's lot: seeded as grid lot (number, 0) is,
     // since that pair is one-to-one with the number, its lot indices
@@ -72,6 +79,7 @@ private:
     Derivation derivation;
     unsigned citySeed;
     unsigned savedGenerator;
+    LotFacts savedFacts;  // the state's, given back as the generator is
 };
 
 // The lots of a city that one run makes: those whose row-major index is
@@ -99,13 +107,13 @@ public:
     LotStream(const LotStream&) = delete;
     LotStream& operator=(const LotStream&) = delete;
 
-    void add(int i, int j);                   // grid lot (i, j)
+    void add(int i, int j, long index = 0);   // grid lot (i, j), row-major index `index`
     void add(const Footprint& footprint);     // a footprint's lot, as CityDerivation::lot makes it
     void finish();
 
 private:
     struct Apart;
-    void give(int i, int j, std::shared_ptr<const Footprint> footprint);
+    void give(int i, int j, long index, std::shared_ptr<const Footprint> footprint);
     void handOnFirst();
 
     DerivationState& state;

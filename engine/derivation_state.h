@@ -40,6 +40,17 @@ struct OperationFaults {
     int roofAngles = 0;
 };
 
+// What the lot being derived says about itself, read as Lot.height,
+// Lot.levels, Lot.minHeight, Lot.area and Lot.index. A lone building's are
+// those of a grid lot numbered 0.
+struct LotFacts {
+    float height = 0;     // a footprint's tag height in metres; 0 where missing and for a grid lot
+    float levels = 0;     // its tag building:levels; 0 likewise
+    float minHeight = 0;  // its tag min_height in metres; 0 likewise
+    float area = 400;     // seen from above: the footprint's, holes taken out, or the lot box's
+    float index = 0;      // row-major in the city's grid, or the footprint's number in its file
+};
+
 struct DerivationState {
     ScopeTable variables;                           // what expressions read (engine/scope_table.h)
     std::vector<BuildingComponent> scopeStack;      // Push/Pop stack (top = back); never cleared
@@ -64,6 +75,7 @@ struct DerivationState {
     // The field noise() reads: the city's seed for every lot of a city, so
     // that it runs on across lots; a lone building's generator seed.
     uint32_t noiseSeed = 0;
+    LotFacts lot;                   // of the lot being derived; set by the city for each of its lots
 
     // Counted while a derivation runs; its notes take them when it ends.
     long rewrites = 0;

@@ -52,6 +52,19 @@ static float randomValue(DerivationState& state, const OperationCall& call)
     });
 }
 
+// Lot.height ... Lot.index, or null for any other name.
+static const float* lotFact(const LotFacts& lot, const char* name)
+{
+    switch (lotVariableNamed(name)) {
+    case LOT_HEIGHT: return &lot.height;
+    case LOT_LEVELS: return &lot.levels;
+    case LOT_MIN_HEIGHT: return &lot.minHeight;
+    case LOT_AREA: return &lot.area;
+    case LOT_INDEX: return &lot.index;
+    default: return nullptr;
+    }
+}
+
 static float evaluateOperand(DerivationState& state, const ExprToken& token)
 {
     switch (token.kind) {
@@ -59,6 +72,9 @@ static float evaluateOperand(DerivationState& state, const ExprToken& token)
     case Number:
         return token.value;
     case Variable:
+        if (token.name[0] == 'L')
+            if (const float* fact = lotFact(state.lot, token.name))
+                return *fact;
         return scopeValue(state, token.name);
     case Call:
         return token.call && token.call->ID == OP_RAND ? randomValue(state, *token.call) : 0.0f;

@@ -5,6 +5,7 @@
 #include "engine/engine_state.h"
 #include "engine/expression.h"
 #include "grammar/made_symbols.h"
+#include "scene/outline_mesh.h"
 
 #include <cmath>
 #include <cstring>
@@ -63,6 +64,23 @@ static int axisOf(const Expression& expression)
     return 0;
 }
 
+// A shape keeps its outline while its box keeps its x and z extent; else it
+// is its box again, and the mesh that was its outline extruded goes too.
+static void dropOutline(BuildingComponent& c)
+{
+    if (!c.outline)
+        return;
+    if (c.mesh != NO_MESH)
+        c.mesh = NO_MESH;
+    c.outline.reset();
+}
+
+// The outline extruded: Extrude made its mesh of it.
+static bool extruded(const BuildingComponent& c)
+{
+    return c.outline && c.mesh != NO_MESH;
+}
+
 // Size -> "Size" "(" sx "," sy "," sz ")" [ "{" successor "}" ]
 // A relative parameter scales the extent, an absolute one replaces it. Draws
 // go to the copy, so with a successor they reach only that successor.
@@ -79,19 +97,50 @@ static void opSize(DerivationState& state, const Action& action, const ActionNam
     state.variables[ScopeTable::SY] = c.size[1];
     state.variables[ScopeTable::SZ] = c.size[2];
     state.currentComponent = &comp;
+    if (c.size[0] != comp.size[0] || c.size[2] != comp.size[2])
+        dropOutline(c);
     if (action.NumRep > 0) {
         c.symbol = successor(names, 0);
         active.push_back(std::move(c));
     } else {
         for (int k = 0; k < 3; ++k)
             comp.size[k] = c.size[k];
+        if (!c.outline)
+            dropOutline(comp);
     }
 }
 
-// A part of a split is a box, and knows its place among the parts.
-static void placeInSplit(BuildingComponent& part, int index, int count)
+// Extrude -> "Extrude" "(" height ")" [ "{" successor "}" ]
+// The shape's height becomes the value (a relative one scales it; one of 0 or
+// less, or no number, is 0), as Size would set it; a shape on an outline
+// becomes the outline extruded, drawn as its mesh. With a successor, a copy
+// named by it; else in place.
+static void opExtrude(DerivationState& state, const Action& action, const ActionNames& names,
+                      BuildingComponent& comp, std::vector<BuildingComponent>& active)
+{
+    const float v = evaluate(state, param(action, 0));
+    float height = isRelative(param(action, 0)) ? comp.size[1] * v : v;
+    if (!(height > 0.0f))
+        height = 0.0f;
+    state.variables[ScopeTable::SY] = height;
+    BuildingComponent* shape = &comp;
+    if (action.NumRep > 0) {
+        active.push_back(comp);
+        shape = &active.back();
+        shape->symbol = successor(names, 0);
+    }
+    shape->size[1] = height;
+    if (shape->outline)
+        shape->mesh = extrudedMeshId(*shape->outline);
+}
+
+// A part of a split is a box, and knows its place among the parts; split
+// along y it keeps the outline it stands on.
+static void placeInSplit(BuildingComponent& part, int axis, int index, int count)
 {
     part.shape = SHAPE_BOX;
+    if (axis != 1)
+        dropOutline(part);
     part.splitIndex = index;
     part.splitCount = count;
 }
@@ -142,7 +191,7 @@ static void opSubdiv(DerivationState& state, const Action& action, const ActionN
         b.position[a] = start;
         b.size[a] = w;
         b.symbol = name;
-        placeInSplit(b, j - 1, n - 1);
+        placeInSplit(b, a, j - 1, n - 1);
         active.push_back(std::move(b));
     }
 }
@@ -162,7 +211,7 @@ static void pushTiles(const BuildingComponent& comp, int a, float count, float s
         b.position[a] = start + step * static_cast<float>(i);
         b.size[a] = sizeOf(b.position[a]);
         b.symbol = name;
-        placeInSplit(b, i, static_cast<int>(std::fmin(count, 2e9f)));
+        placeInSplit(b, a, i, static_cast<int>(std::fmin(count, 2e9f)));
         active.push_back(std::move(b));
     }
 }
@@ -233,7 +282,73 @@ static BuildingComponent faceOf(const BuildingComponent& comp, int face, const S
     turnedRotation(comp.rotation, frames[face].rotationAxis, frames[face].turn, b.rotation);
     b.symbol = name;
     b.shape = SHAPE_BOX;
+    dropOutline(b);
     return b;
+}
+
+// A wall of an extruded outline as a flat box facing out: its x runs along
+// the wall as the ring does (left to right seen from outside), its frame is
+// comp's turned about y onto the wall, its position the wall's start taken
+// back through that turn.
+static BuildingComponent wallOf(const BuildingComponent& comp, const OutlineWall& wall, int index, int count,
+                                Symbol name)
+{
+    const double dx = wall.to.x - wall.from.x, dz = wall.to.z - wall.from.z;
+    const float turn = static_cast<float>(std::atan2(-dz, dx) * (180 / M_PI));
+    const double r = turn * (M_PI / 180), c = std::cos(r), s = std::sin(r);
+    const double x = comp.position[0] + wall.from.x, z = comp.position[2] + wall.from.z;
+    BuildingComponent b = comp;
+    b.position[0] = static_cast<float>(x * c - z * s);
+    b.position[2] = static_cast<float>(x * s + z * c);
+    b.size[0] = static_cast<float>(std::hypot(dx, dz));
+    b.size[2] = 0;
+    turnedRotation(comp.rotation, 1, turn, b.rotation);
+    b.symbol = name;
+    b.shape = SHAPE_BOX;
+    dropOutline(b);
+    b.splitIndex = index;
+    b.splitCount = count;
+    return b;
+}
+
+// The top or bottom of an extruded outline: the box's face carrying the
+// outline's triangles.
+static BuildingComponent capOf(const BuildingComponent& comp, int face, const Symbol& name)
+{
+    BuildingComponent b = faceOf(comp, face, name);
+    b.mesh = capMeshId(*comp.outline, comp.size[2], face == FACE_TOP);
+    return b;
+}
+
+// Comp on an extruded outline: a wall for each run of its rings' edges, for
+// the faces the walls answer to (scene/outline_mesh.h), numbered by
+// Scope.index; top and bottom are the outline's triangles.
+static void compOutline(const Action& action, const ActionNames& names, const BuildingComponent& comp,
+                        std::vector<BuildingComponent>& active)
+{
+    const std::vector<OutlineWall> walls = outlineWalls(*comp.outline);
+    const int count = static_cast<int>(walls.size());
+    auto pushWalls = [&](int face, Symbol name) {
+        for (int w = 0; w < count; ++w)
+            if (face < 0 || walls[w].face == face)
+                active.push_back(wallOf(comp, walls[w], w, count, name));
+    };
+    if (!choosesFaces(action)) {
+        pushWalls(-1, successor(names, 0));
+        active.push_back(capOf(comp, FACE_TOP, FINISHED));
+        return;
+    }
+    ChosenFace faces[FACE_COUNT];
+    const int chosen = chooseFaces(action, faces);
+    for (int f = 0; f < chosen; ++f) {
+        const Symbol name = successor(names, faces[f].name);
+        if (name == EMPTY)
+            continue;
+        if (faces[f].face == FACE_TOP || faces[f].face == FACE_BOTTOM)
+            active.push_back(capOf(comp, faces[f].face, name));
+        else
+            pushWalls(faces[f].face, name);
+    }
 }
 
 // Comp -> "Comp" "(" "sidefaces" ")" "{" name "}"
@@ -248,6 +363,10 @@ static void opComp(DerivationState& state, const Action& action, const ActionNam
     if (state.keepMasses)
         state.masses.push_back(comp);
     const Expression& first = param(action, 0);
+    if (extruded(comp) && (choosesFaces(action) || nameIs(first, "sidefaces"))) {
+        compOutline(action, names, comp, active);
+        return;
+    }
     if (choosesFaces(action)) {
         ChosenFace faces[FACE_COUNT];
         const int count = chooseFaces(action, faces);
@@ -302,6 +421,7 @@ static void opRoof(DerivationState& state, const Action& action, const ActionNam
     b.size[2] = depth;
     b.shape = shape;
     b.mesh = 0;  // the roof is its own shape, not an asset's
+    b.outline.reset();
     b.symbol = action.NumRep > 0 ? successor(names, 0) : FINISHED;
     if (b.symbol != EMPTY)
         active.push_back(std::move(b));
@@ -348,6 +468,7 @@ static void opModel(DerivationState&, const Action& action, const ActionNames& n
         return;
     BuildingComponent b = comp;
     b.mesh = loadedAssetMesh(names.name);
+    b.outline.reset();
     if (b.symbol != TERMINAL)
         b.texturedSymbol = b.symbol;
     b.symbol = TERMINAL;
@@ -466,6 +587,7 @@ static constexpr OperationTable operationTable = [] {
     table.set(OP_REPEAT_FIT, opRepeatFit);
     table.set(OP_ROOF, opRoof);
     table.set(OP_ROTATE, opRotateOwn);
+    table.set(OP_EXTRUDE, opExtrude);
     return table;
 }();
 static_assert(operationTable.complete(), "every operation id has its slot");

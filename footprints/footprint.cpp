@@ -55,3 +55,25 @@ FootprintBox footprintBox(const Footprint& footprint)
     box.depth = maxV - minV;
     return box;
 }
+
+std::vector<FootprintPolygon> footprintInBox(const Footprint& footprint, const FootprintBox& box)
+{
+    const double a = box.angle * (M_PI / 180), ux = std::cos(a), uz = -std::sin(a);
+    const double minU = box.corner[0] * ux + box.corner[1] * uz, minV = -box.corner[0] * uz + box.corner[1] * ux;
+    auto inBox = [&](const FootprintRing& ring) {
+        FootprintRing out;
+        out.reserve(ring.size());
+        for (const FootprintPoint& p : ring)
+            out.push_back({p.x * ux + p.z * uz - minU, -p.x * uz + p.z * ux - minV});
+        return out;
+    };
+    std::vector<FootprintPolygon> polygons;
+    polygons.reserve(footprint.polygons.size());
+    for (const FootprintPolygon& polygon : footprint.polygons) {
+        FootprintPolygon& out = polygons.emplace_back();
+        out.outer = inBox(polygon.outer);
+        for (const FootprintRing& hole : polygon.holes)
+            out.holes.push_back(inBox(hole));
+    }
+    return polygons;
+}

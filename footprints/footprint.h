@@ -11,20 +11,15 @@
 // (x, z) numbers that is a negative shoelace sum for an outer ring.
 #pragma once
 
+#include "base/outline.h"
+
 #include <string>
 #include <vector>
 
-struct FootprintPoint {
-    double x;  // metres east of the origin
-    double z;  // metres south of the origin
-};
-
-using FootprintRing = std::vector<FootprintPoint>;
-
-struct FootprintPolygon {
-    FootprintRing outer;
-    std::vector<FootprintRing> holes;  // each inside outer, none crossing another
-};
+// x metres east of the origin, z metres south of it.
+using FootprintPoint = OutlinePoint;
+using FootprintRing = OutlineRing;
+using FootprintPolygon = OutlinePolygon;
 
 struct Footprint {
     long number = 0;   // its place among the file's features (GeoJSON) or areas (OpenStreetMap), from 0
@@ -51,3 +46,8 @@ struct FootprintBox {
 };
 
 FootprintBox footprintBox(const Footprint& footprint);
+
+// The footprint's polygons in the box's own frame: x along the box's x from
+// its corner, z likewise, so that every outer ring lies within (0, 0) to
+// (length, depth). A turn keeps the rings' directions.
+std::vector<FootprintPolygon> footprintInBox(const Footprint& footprint, const FootprintBox& box);

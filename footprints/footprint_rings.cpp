@@ -145,14 +145,6 @@ void cleanRing(FootprintRing& ring)
     ring.swap(out);
 }
 
-double ringShoelace(const FootprintRing& ring)
-{
-    double sum = 0;
-    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
-        sum += ring[j].x * ring[i].z - ring[i].x * ring[j].z;
-    return sum;
-}
-
 std::string preparePolygon(FootprintPolygon& polygon)
 {
     const std::string fewPoints = "a ring has fewer than 3 distinct points";

@@ -25,10 +25,6 @@ constexpr double MIN_RING_AREA = 0.01;
 // neighbours, and a repeated closing point.
 void cleanRing(FootprintRing& ring);
 
-// Twice the signed area by the shoelace sum over (x, z): negative for a ring
-// that runs counter-clockwise seen from above.
-double ringShoelace(const FootprintRing& ring);
-
 // Cleans the polygon's rings, checks them and turns them the documented way:
 // "" when it is fit for use, else why not ("a ring has fewer than 3 distinct
 // points", "its outline crosses itself", "it has no area", "a hole lies

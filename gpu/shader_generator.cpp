@@ -54,6 +54,10 @@ const char* scopeName(const char* name)
         {"Scope.count", "currCount"},    {"X", "AXIS_X"},
         {"Y", "AXIS_Y"},                 {"Z", "AXIS_Z"},
         {"empty", "-1"},
+        // The card derives grid lots, whose tags are 0 and whose area is 20 by 20.
+        {"Lot.height", "0.0"},           {"Lot.levels", "0.0"},
+        {"Lot.minHeight", "0.0"},        {"Lot.area", "400.0"},
+        {"Lot.index", "0.0"},
     };
     for (const auto& entry : names)
         if (std::strcmp(name, entry[0]) == 0)
@@ -295,6 +299,13 @@ void emitAction(const Action& action, std::ostream& out)
         out << "Size(vec3(" << x << ", " << y << ", " << z << "), vec3("
             << (isRelative(p[0]) ? "1, " : "-1 ,") << (isRelative(p[1]) ? "1, " : "-1 ,")
             << (isRelative(p[2]) ? "1" : "-1") << "), " << k << ");\n";
+        break;
+    }
+    case OP_EXTRUDE: {
+        // A grid lot has no outline: its box takes the height.
+        std::string k = action.NumRep >= 1 ? idText(action.successors[0]) : "-1";
+        const std::string height = isRelative(p[0]) ? "size[1] * " + param(p[0]) : param(p[0]);
+        out << "Size(vec3(1.0, nonNegative(" << height << "), 1.0), vec3(1, -1, 1), " << k << ");\n";
         break;
     }
     case OP_REPLACE:

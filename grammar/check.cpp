@@ -58,6 +58,7 @@ const OperationShape SHAPES[OPERATION_COUNT] = {
     {"RepeatFit", 2, 2, "an axis and a tile size", 1},
     {"Roof", 2, 3, "a roof type, an angle and an overhang", 1},
     {"Rotate", 2, 2, "an axis and an angle", 0},
+    {"Extrude", 1, 1, "a height", 1},
 };
 static_assert(sizeof SHAPES / sizeof SHAPES[0] == OPERATION_COUNT, "one shape per operation id");
 
@@ -527,7 +528,7 @@ private:
                          + ": the names from here on are never used");
             return;
         }
-        if (a.NumRep == 0 && a.ID != OP_SIZE)
+        if (a.NumRep == 0 && a.ID != OP_SIZE && a.ID != OP_EXTRUDE)
             warn(WarningKind::Parameters, a.at,
                  keyword + " names no shape in braces: "
                      + (a.ID == OP_COMP ? "its side faces" : "its tiles")
@@ -619,6 +620,7 @@ private:
     void unknownVariables()
     {
         std::set<std::string> known(std::begin(SCOPE_VARIABLES), std::end(SCOPE_VARIABLES));
+        known.insert(std::begin(LOT_VARIABLES), std::end(LOT_VARIABLES));
         const std::vector<std::string> scopeNames(std::begin(SCOPE_VARIABLES), std::end(SCOPE_VARIABLES));
         forEachAction(grammar, [&](const GrammarRule&, const Action& a) {
             if (a.ID == OP_ASSIGN && !word(a.params[0]).empty())

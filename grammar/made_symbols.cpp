@@ -67,7 +67,7 @@ void bySubdiv(const Action& action, Made& made)
         made.successor(j, true);
 }
 
-// Size with a successor, Repeat and RepeatFit push shapes of their one
+// Size and Extrude with a successor, Repeat and RepeatFit push shapes of their one
 // successor whatever it is called.
 void byFirstSuccessor(const Action&, Made& made) { made.successor(0, false); }
 
@@ -129,6 +129,7 @@ constexpr MadeTable madeTable = [] {
     table.by[OP_REPEAT_FIT] = byFirstSuccessor;
     table.by[OP_ROOF] = byRoof;
     table.by[OP_ROTATE] = inPlace;
+    table.by[OP_EXTRUDE] = byFirstSuccessor;
     return table;
 }();
 static_assert(madeTable.complete(), "every operation id says what it makes");

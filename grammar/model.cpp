@@ -1,5 +1,7 @@
 #include "grammar/model.h"
 
+#include "grammar/walk.h"
+
 #include "grammar/attribute_sites.h"
 
 #include <cstring>
@@ -75,8 +77,48 @@ int mathFunctionNamed(const char* name)
 const char* const OPERATION_KEYWORDS[OPERATION_COUNT] = {
     "Comp", "Subdiv", "Size", "rand", "Replace", "Texture", "Repeat", "[",
     "]", "Translate", "RX", "RY", "RZ", "Model", "Assign", "RepeatFit", "Roof",
-    "Rotate",
+    "Rotate", "Extrude",
 };
+
+const char* const LOT_VARIABLES[LOT_VARIABLE_COUNT] = {"Lot.height", "Lot.levels", "Lot.minHeight", "Lot.area",
+                                                       "Lot.index"};
+
+static bool readsLot(const Expression& expression)
+{
+    for (int i = 0; i < expression.count && i < static_cast<int>(expression.tokens.size()); ++i) {
+        const ExprToken& token = expression.tokens[i];
+        if (token.op == 0 && token.kind == Variable && lotVariableNamed(token.name) >= 0)
+            return true;
+        if (const OperationCall* call = token.call)
+            for (int p = 0; p < call->NumParams && p < MAX_PARAMS; ++p)
+                if (readsLot(call->params[p]))
+                    return true;
+    }
+    return false;
+}
+
+bool buildsOnFootprints(const Grammar& grammar)
+{
+    bool found = false;
+    for (int r = 0; r < ruleCountOf(grammar); ++r)
+        found = found || readsLot(grammar.rules[r].requirement);
+    forEachAction(grammar, [&](const GrammarRule&, const Action& action) {
+        found = found || action.ID == OP_EXTRUDE;
+        for (int p = 0; p < action.NumParams && p < MAX_PARAMS; ++p)
+            found = found || readsLot(action.params[p]);
+    });
+    return found;
+}
+
+int lotVariableNamed(const char* name)
+{
+    if (std::strncmp(name, "Lot.", 4) != 0)
+        return -1;
+    for (int v = 0; v < LOT_VARIABLE_COUNT; ++v)
+        if (std::strcmp(LOT_VARIABLES[v], name) == 0)
+            return v;
+    return -1;
+}
 
 bool isRelative(const Expression& expression)
 {

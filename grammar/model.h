@@ -20,7 +20,7 @@ constexpr int MAX_TOKENS = 100;        // postfix tokens per expression
 constexpr int MAX_SUCCESSORS = 20;     // names between an action's braces
 constexpr int NAME_SIZE = 64;          // predecessor and variable names: 63 chars + NUL
 constexpr int SUCCESSOR_SIZE = 64;     // successor names: 63 chars + NUL
-constexpr int OPERATION_COUNT = 18;    // operation ids 0 to 17
+constexpr int OPERATION_COUNT = 19;    // operation ids 0 to 18
 
 // Operation ids; the scanner's keyword table and the engine's handler table
 // are indexed by these.
@@ -44,7 +44,8 @@ enum OperationId {
     // anywhere else they are names, as they always were.
     OP_REPEAT_FIT = 15,  // "RepeatFit"
     OP_ROOF = 16,        // "Roof"
-    OP_ROTATE = 17       // "Rotate": about the scope's own axis, through its origin corner
+    OP_ROTATE = 17,      // "Rotate": about the scope's own axis, through its origin corner
+    OP_EXTRUDE = 18      // "Extrude"
 };
 
 // The keyword of each operation id, as a grammar writes it.
@@ -92,6 +93,18 @@ inline float roofAngle(float degrees)
 {
     return degrees > 0.0f ? (degrees < ROOF_ANGLE_MAX ? degrees : ROOF_ANGLE_MAX) : 0.0f;
 }
+
+// What a lot says about itself, readable in expressions: a footprint's tags
+// (0 where missing, and for grid lots), the lot's area seen from above and
+// its number.
+enum LotVariable { LOT_HEIGHT, LOT_LEVELS, LOT_MIN_HEIGHT, LOT_AREA, LOT_INDEX, LOT_VARIABLE_COUNT };
+extern const char* const LOT_VARIABLES[LOT_VARIABLE_COUNT];  // "Lot.height" ... "Lot.index"
+int lotVariableNamed(const char* name);  // its LotVariable, or -1
+
+struct Grammar;
+// Whether the grammar builds on a lot's footprint: it extrudes, or reads a
+// Lot variable anywhere.
+bool buildsOnFootprints(const Grammar& grammar);
 
 enum OperandKind {
     RelativeNumber = 0,  // number written with a trailing "^"

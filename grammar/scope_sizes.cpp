@@ -137,7 +137,7 @@ public:
                 rulesOf[rule.predecessor].push_back(r);
             for (int i = 0; i < actionCountOf(list); ++i) {
                 const int id = list.actions[i].ID;
-                if (id == OP_SIZE || id == OP_POP || id == OP_RX || id == OP_RY || id == OP_RZ)
+                if (id == OP_SIZE || id == OP_EXTRUDE || id == OP_POP || id == OP_RX || id == OP_RY || id == OP_RZ)
                     changesInPlace[r] = true;
             }
         });
@@ -210,6 +210,17 @@ private:
                     c.size[k] = isRelative(param(a, k)) ? c.size[k] * v : v;
                 }
                 std::copy(c.size, c.size + 3, variables.size);
+                if (a.NumRep > 0)
+                    make(successor(a, 0), c);
+                else
+                    comp = c;
+                break;
+            }
+            case OP_EXTRUDE: {
+                Scope c = comp;
+                const float v = valueOf(param(a, 0), variables);
+                c.size[1] = isRelative(param(a, 0)) ? c.size[1] * v : (v > 0.0f ? v : 0.0f);
+                variables.size[1] = c.size[1];
                 if (a.NumRep > 0)
                     make(successor(a, 0), c);
                 else

@@ -8,8 +8,11 @@
 #pragma once
 
 #include "scene/symbol.h"
+#include "base/outline.h"
 #include "grammar/attribute_sites.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -96,6 +99,23 @@ enum ComponentShape : unsigned char {
     SHAPE_PYRAMID_ROOF,  // apex over the middle
 };
 
+// The outline a shape stands on: a footprint's polygons in the frame of the
+// shape's box, x and z measured from its corner (position) in its plane
+// y = 0, rings turned as base/outline.h says. Shared, never changed once
+// made: components copy a pointer.
+struct ShapeOutline {
+    std::vector<OutlinePolygon> polygons;
+    double area = 0;  // seen from above, holes taken out
+    // Ids of the meshes made of it (scene/outline_mesh.h): extruded, top,
+    // bottom; 0 until first asked for. Equal meshes get equal ids, so
+    // threads that race to make one store the same.
+    mutable std::atomic<uint32_t> meshes[3] = {};
+
+    ShapeOutline() = default;
+    explicit ShapeOutline(std::vector<OutlinePolygon> polygons)
+        : polygons(std::move(polygons)), area(outlineArea(this->polygons)) {}
+};
+
 struct BuildingComponent {
     Symbol symbol;             // grammar symbol; "terminal" and "finished" come from the engine
     Symbol texturedSymbol;     // the symbol that Texture renamed "terminal"; empty before
@@ -109,6 +129,9 @@ struct BuildingComponent {
     ComponentShape shape = SHAPE_BOX;  // set by Roof; splits make boxes, other operations keep it
     int splitIndex = 0;        // Scope.index: its place among the parts of the split that made it
     int splitCount = 1;        // Scope.count: how many parts that split made; 1 before any split
+    std::shared_ptr<const ShapeOutline> outline;  // a footprint lot's outline, kept while the box keeps
+                                                  // its x and z extent; null for a plain box. With a mesh
+                                                  // (Extrude's) the shape is the outline extruded
 
     // With learning slots, or none (as components made while learning is off).
     BuildingComponent() = default;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -20,6 +21,9 @@ AppendOnlyTable<ComponentMesh, 16>& meshTable()
 }
 
 std::mutex addingMesh;
+// The ids of the table's meshes by digest, so that an equal mesh is found
+// without reading them all; guarded by addingMesh.
+std::unordered_multimap<uint64_t, uint32_t> meshesByDigest;
 
 // FNV-1a, as the component digests use.
 void hashBytes(uint64_t& hash, const void* data, size_t count)
@@ -72,10 +76,14 @@ uint32_t addMesh(ComponentMesh mesh)
 {
     std::lock_guard<std::mutex> lock(addingMesh);
     AppendOnlyTable<ComponentMesh, 16>& table = meshTable();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].digest == mesh.digest && table[i].name == mesh.name)
-            return static_cast<uint32_t>(i + 1);
-    return static_cast<uint32_t>(table.add(std::move(mesh)) + 1);
+    const auto [first, last] = meshesByDigest.equal_range(mesh.digest);
+    for (auto k = first; k != last; ++k)
+        if (table[k->second - 1].name == mesh.name)
+            return k->second;
+    const uint64_t digest = mesh.digest;
+    const uint32_t id = static_cast<uint32_t>(table.add(std::move(mesh)) + 1);
+    meshesByDigest.emplace(digest, id);
+    return id;
 }
 
 const ComponentMesh* meshById(uint32_t id)

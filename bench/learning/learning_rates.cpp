@@ -77,7 +77,7 @@ double keptShare(unsigned seed, bool& limitHit)
     CityDerivation city(loadedGrammar, drawCitySeed());
     int kept = 0;
     for (long k = 0; k < grid.lots(); ++k)
-        kept += toTaste(city.lot(grid.i(k), grid.j(k)));
+        kept += toTaste(city.lot(grid.i(k), grid.j(k), k));
     limitHit = limitHit || quiet.text().find("rejected every redraw") != std::string::npos;
     return static_cast<double>(kept) / grid.lots();
 }

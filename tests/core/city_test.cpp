@@ -20,10 +20,7 @@ class CityTest : public EngineTest {
 protected:
     void load(const std::string& text)
     {
-        const TempFile file(text);
-        testing::internal::CaptureStdout();
-        loadGrammar(file.path());
-        testing::internal::GetCapturedStdout();
+        loadGrammarText(text);
         ASSERT_GT(loadedGrammar.ruleCount, 0);
     }
 

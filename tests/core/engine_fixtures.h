@@ -36,6 +36,16 @@ inline BuildingComponent box(float px, float py, float pz, float sx, float sy, f
     return c;
 }
 
+// Loads the grammar text as the window loads a file, quietly; a test that
+// needs it loaded asserts on the rule count.
+inline void loadGrammarText(const std::string& text)
+{
+    const TempFile file(text);
+    testing::internal::CaptureStdout();
+    loadGrammar(file.path());
+    testing::internal::GetCapturedStdout();
+}
+
 inline std::string readText(const std::filesystem::path& path)
 {
     std::ifstream in(path);
