@@ -5,6 +5,7 @@
 
 #include "scene/digest.h"
 #include "engine/lot_carry.h"
+#include "footprints/footprint_file.h"
 #include "engine_fixtures.h"
 
 #include <algorithm>
@@ -333,6 +334,28 @@ std::map<long, std::string> lotLines(int threads, const LotSequence& lots)
     return lines;
 }
 
+// The same for the lots of the OpenStreetMap fixture's 17 footprints
+// numbered first, first + step, ..., by number.
+std::map<long, std::string> footprintLines(int threads, long first, long step)
+{
+    startEngine(5);
+    derivationLimits.rewrites = 20000;
+    derivationLimits.components = 20000;
+    FootprintFile file;
+    std::string refusal;
+    EXPECT_TRUE(file.open(SOURCE_DIR "/tests/fixtures/osm/somes.pbf", refusal)) << refusal;
+    std::map<long, std::string> lines;
+    testing::internal::CaptureStdout();
+    LotStream stream(loadedGrammar, 1234, defaultDerivationState(), threads, file.features(), [&](Building& b) {
+        lines[b.lot[0]] = std::to_string(b.components.size()) + " components, digest " +
+                          digestText(componentDigest(b.components));
+    });
+    file.read(first, step, [&](Footprint& footprint) { stream.add(footprint); }, [](const std::string&) {});
+    stream.finish();
+    testing::internal::GetCapturedStdout();
+    return lines;
+}
+
 }  // namespace
 
 // Every grammar the samples, the tests and the fuzz seeds hold makes the
@@ -351,12 +374,20 @@ TEST_F(CityTest, EveryGrammarMakesTheSameLotsOnAnyThreadCountAndInShards)
         ASSERT_EQ(whole.size(), static_cast<std::size_t>(grid.lots())) << file;
         for (int threads : {2, 4})
             EXPECT_EQ(lotLines(threads, LotSequence{grid}), whole) << file << " on " << threads << " threads";
+        const std::map<long, std::string> footprints = footprintLines(1, 0, 1);
+        ASSERT_EQ(footprints.size(), 17u) << file;
+        for (int threads : {2, 4})
+            EXPECT_EQ(footprintLines(threads, 0, 1), footprints) << file << " on footprints on " << threads << " threads";
         if (lotCarry(loadedGrammar))
             continue;
-        std::map<long, std::string> shards;
-        for (long k = 0; k < 3; ++k)
+        std::map<long, std::string> shards, footprintShards;
+        for (long k = 0; k < 3; ++k) {
             for (const auto& [index, line] : lotLines(2, LotSequence{grid, k, 3}))
                 shards[index] = line;
+            for (const auto& [index, line] : footprintLines(2, k, 3))
+                footprintShards[index] = line;
+        }
         EXPECT_EQ(shards, whole) << file << " in shards";
+        EXPECT_EQ(footprintShards, footprints) << file << " on footprints in shards";
     }
 }
