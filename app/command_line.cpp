@@ -549,16 +549,17 @@ CommandLine parseServe(std::vector<std::string> args)
     ServeCommandOptions& options = line.serve;
 
     CLI::App app("Serves a city written as 3D Tiles (DIR/tileset.json) or one .glb, with a viewer\n"
-                 "page, to a browser on this machine only: open the address it prints. Ctrl+C stops it.",
+                 "page, to a browser on this machine only: open the address it prints. Ctrl+C\n"
+                 "stops it.",
                  "marrowick serve");
     app.set_help_flag("--help", "print this help and exit");
     NumberText port{"--port", 0, 65535,
-                    "listen on port N of 127.0.0.1 (default 8080; 0 for any free port, which the\n"
-                    "line \"Serving ...\" names)"};
+                    "listen on port N of 127.0.0.1 (default 8080; 0 for any free port,\n"
+                    "which the line \"Serving ...\" names)"};
     port.addTo(app);
     app.add_option("DIR", options.path,
-                   "a folder holding tileset.json (or a single .glb), or the tileset.json or .glb\n"
-                   "file itself; nothing outside its folder is served")
+                   "a folder holding tileset.json (or a single .glb), or the\n"
+                   "tileset.json or .glb file itself; nothing outside its folder is served")
         ->required()
         ->type_name("");
     app.footer("Exit status: 0 stopped by Ctrl+C or SIGTERM; 1 DIR holds nothing to show, the viewer\n"
