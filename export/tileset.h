@@ -36,9 +36,9 @@ constexpr long LEAF_RUN = 4;                // footprints of a leaf, one after a
 constexpr long MAX_CONTENT_LOTS = 1024;     // lots of the largest parent with content: its
                                             // masses stay a few megabytes
 constexpr double MASS_ERROR = 4.0;          // metres: about the depth of what the masses leave out
-                                            // (windows, cornices, doors); with a viewer's usual
-                                            // 16-pixel target a 1000-pixel-high view at 60 degrees
-                                            // brings the leaves in within about 200 m
+                                            // (windows, cornices, doors); with a 16-pixel target a
+                                            // 1000-pixel-high view at 60 degrees brings the leaves
+                                            // in within about 220 m, with 6 pixels 580 m
 constexpr double MIN_COARSE_SIDE = 2.0;     // metres: a finished box joins the masses when its two
                                             // larger sides are this long and it has depth
 
