@@ -216,6 +216,27 @@ bool readMass(const Json& mass, BuildingComponent& c)
     return true;
 }
 
+// A lot of a leaf's file: its indices and masses. False when it is not as
+// the leaves are written.
+bool readLot(const Json& lot, Building& building)
+{
+    if (!lot.is_object() || !lot.contains("lot") || !lot.contains("masses") || !lot["masses"].is_array())
+        return false;
+    const Json& indices = lot["lot"];
+    if (!indices.is_array() || indices.size() != 2 || !indices[0].is_number_integer() ||
+        !indices[1].is_number_integer())
+        return false;
+    for (const Json& mass : lot["masses"]) {
+        building.components.emplace_back();
+        if (!readMass(mass, building.components.back()))
+            return false;
+    }
+    building.computeBounds();
+    building.lot[0] = indices[0].get<int>();
+    building.lot[1] = indices[1].get<int>();
+    return true;
+}
+
 // --- Files ------------------------------------------------------------------
 
 std::string leafName(long leaf)
@@ -591,23 +612,14 @@ private:
             Json about;
             if (!readJson(path, about, error))
                 return false;
-            for (const Json& lot : about["lots"]) {
-                std::vector<BuildingComponent> components;
-                for (const Json& mass : lot["masses"]) {
-                    components.emplace_back();
-                    if (!readMass(mass, components.back())) {
-                        error = "cannot read " + path + ": a mass is not as Marrowick writes it";
-                        return false;
-                    }
+            const Json& lots = about["lots"];
+            for (std::size_t n = 0; lots.is_array() && n < lots.size(); ++n) {
+                Building building{std::vector<BuildingComponent>()};
+                if (!readLot(lots[n], building)) {
+                    error = "cannot read " + path + ": lot " + std::to_string(n) + " is not as Marrowick writes it";
+                    return false;
                 }
-                node.box.add(worldBox(components));
-                Building building(std::move(components));
-                const Json& indices = lot["lot"];
-                if (indices.is_array() && indices.size() == 2 && indices[0].is_number_integer() &&
-                    indices[1].is_number_integer()) {
-                    building.lot[0] = indices[0].get<int>();
-                    building.lot[1] = indices[1].get<int>();
-                }
+                node.box.add(worldBox(building.components));
                 writer->addLot(std::move(building));
             }
         }

@@ -129,6 +129,20 @@ tiles "$WORK/half-packed" --grid 5x3 --shard 0/2 --compress
 tiles "$WORK/half-packed" --grid 5x3 --shard 1/2
 refused "$WORK/half-packed" "cannot make $WORK/half-packed/tileset.json: $WORK/half-packed/tiles/leaf_0.json is of another city (--seed 5 --grid 5x3 --compress $GRAMMAR) than tiles/plan.json (--seed 5 --grid 5x3 $GRAMMAR): write the leaves of every shard with the same options"
 
+# With a leaf's file spoilt: one line naming it, never a crash.
+while IFS='|' read -r name spoil line; do
+    rm -rf "${WORK:?}/$name"
+    cp -r "$WORK/whole" "$WORK/$name"
+    rm "$WORK/$name/tileset.json"
+    sed -i "$spoil" "$WORK/$name/tiles/leaf_0.json"
+    refused "$WORK/$name" "cannot read $WORK/$name/tiles/leaf_0.json: $line"
+done <<CASES
+no-object|s/"lots":\[/"lots":[7,/|lot 0 is not as Marrowick writes it
+bad-mass|s/"masses":\[\[/"masses":[["x",/|lot 0 is not as Marrowick writes it
+cut|s/.\{40\}\$//|it is no tile file of Marrowick's
+no-box|s/"box"/"bx"/|it is no tile file of Marrowick's
+CASES
+
 # A town on footprints: its root placed on the globe at the origin of its metres.
 tiles "$WORK/town" --lots "$OSM"
 check "$WORK/town"
