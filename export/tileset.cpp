@@ -117,7 +117,6 @@ std::string textureOf(const BuildingComponent& c)
 BuildingComponent wallTexture(const Building& building)
 {
     std::vector<std::pair<std::string, double>> areas;  // in order of first use
-    BuildingComponent first;
     for (const BuildingComponent& c : building.components) {
         if (!isFinite(c))
             continue;
