@@ -259,13 +259,13 @@ BuildingComponent recordToComponent(const ComponentRecord& record)
 
 bool announceGpuRun(const char* what)
 {
+    if (!haveFeedbackProgram())
+        return false;
     if (buildsOnFootprints(loadedGrammar)) {
         std::cout << "The graphics card derives grid lots only: this grammar builds on footprints (Extrude, Lot)"
                   << std::endl;
         return false;
     }
-    if (!haveFeedbackProgram())
-        return false;
     std::cout << "Generating " << what << " using shader" << std::endl;
     return true;
 }

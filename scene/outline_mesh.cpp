@@ -371,18 +371,9 @@ std::vector<OutlinePoint> pointsOf(const ShapeOutline& outline)
     return points;
 }
 
-// The extent of the outline's points along x and z: what texture
-// coordinates of a face seen from above run over.
-void extentOf(const std::vector<OutlinePoint>& points, double& sx, double& sz)
-{
-    sx = sz = 0;
-    for (const OutlinePoint& p : points) {
-        sx = std::max(sx, p.x);
-        sz = std::max(sz, p.z);
-    }
-    sx = sx > 0 ? sx : 1;
-    sz = sz > 0 ? sz : 1;
-}
+// An image covers this many metres of a top or bottom, whatever the size
+// of the footprint, as tiles on a roof keep their size.
+constexpr double CAP_TEXTURE_METRES = 4.0;
 
 // The triangles seen from above as a face at height y: normal up or down,
 // each triangle turned to be counter-clockwise seen from its side.
@@ -390,11 +381,9 @@ void addCap(MeshPart& part, const std::vector<OutlinePoint>& points, const std::
             bool up, double y)
 {
     const float normal[3] = {0, up ? 1.0f : -1.0f, 0};
-    double sx, sz;
-    extentOf(points, sx, sz);
     const uint32_t first = static_cast<uint32_t>(part.vertices.size());
     for (const OutlinePoint& p : points)
-        addVertex(part, p.x, y, p.z, normal, p.x / sx, 1 - p.z / sz);
+        addVertex(part, p.x, y, p.z, normal, p.x / CAP_TEXTURE_METRES, -p.z / CAP_TEXTURE_METRES);
     for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
         // Counter-clockwise seen from above is the outside of a top face.
         if (up)
@@ -541,11 +530,9 @@ ComponentMesh capMesh(const ShapeOutline& outline, float depth, bool top)
     const std::vector<OutlinePoint> points = pointsOf(outline);
     const std::vector<uint32_t> triangles = triangulateOutline(outline.polygons);
     const float normal[3] = {0, 0, 1};
-    double sx, sz;
-    extentOf(points, sx, sz);
     for (const OutlinePoint& p : points) {
         const double y = top ? depth - p.z : p.z;
-        addVertex(part, p.x, y, 0, normal, p.x / sx, top ? y / sz : 1 - y / sz);
+        addVertex(part, p.x, y, 0, normal, p.x / CAP_TEXTURE_METRES, y / CAP_TEXTURE_METRES);
     }
     // Counter-clockwise seen from above is counter-clockwise seen from +z on
     // the top face, whose y runs against z; the bottom face's y runs with z,

@@ -243,16 +243,26 @@ TEST_P(ClientsTest, AssimpImportsWhatWasGenerated)
     }
 }
 
-// The village: asset meshes written once each and placed by node matrices.
-TEST(VillageClients, GltfValidatorFindsNoError)
+// The village: asset meshes written once each and placed by node matrices;
+// storeys on the footprints of the OpenStreetMap fixture: the outlines'
+// masses, tops and bottoms as meshes, the walls as faces.
+TEST(MeshCityClients, GltfValidatorFindsNoError)
 {
+    const struct {
+        const char* file;
+        const char* arguments;
+    } files[] = {
+        {"village.glb", "--city grammars/village.grammar"},
+        {"village.gltf", "--city grammars/village.grammar"},
+        {"compressed.gltf", "--city --compress grammars/village.grammar"},
+        {"footprints.glb", "--lots tests/fixtures/osm/somes.pbf tests/fixtures/footprint_walls.grammar"},
+        {"footprints.gltf", "--lots tests/fixtures/osm/somes.pbf tests/fixtures/footprint_walls.grammar"},
+    };
     TempFolder folder;
-    const std::pair<const char*, const char*> files[] = {
-        {"village.glb", ""}, {"village.gltf", ""}, {"compressed.gltf", " --compress"}};
-    for (const auto& [name, options] : files) {
+    for (const auto& [name, arguments] : files) {
         const std::string path = folder / name;
         const CommandRun made = run(std::string(MARROWICK_PROGRAM) + " generate --seed " + std::to_string(SEED) +
-                                    " --city" + options + " -o " + quoted(path) + " grammars/village.grammar");
+                                    " -o " + quoted(path) + " " + arguments);
         ASSERT_EQ(made.status, 0) << made.output;
         const CommandRun report = run("node " + quoted(SOURCE_DIR "/tests/clients/validate_gltf.js") + " " +
                                       quoted(VALIDATOR_DIR) + " " + quoted(path));

@@ -40,11 +40,24 @@ std::vector<Polygon> readGlb(const std::string& path)
         return model.buffers[view.buffer].data.data() + view.byteOffset + a.byteOffset;
     };
     std::vector<Polygon> faces;
-    for (const tinygltf::Node& node : model.nodes)
-        EXPECT_TRUE(node.matrix.empty() && node.translation.empty() && node.rotation.empty())
-            << "positions are in the world";
-    for (const tinygltf::Mesh& mesh : model.meshes)
-        for (const tinygltf::Primitive& primitive : mesh.primitives) {
+    // Meshes drawn once (assets, outlines) are placed by their nodes'
+    // matrices (column-major), from the scene's roots down.
+    using Matrix = std::array<double, 16>;
+    auto visit = [&](auto& self, int index, const Matrix& parent) -> void {
+        const tinygltf::Node& node = model.nodes[index];
+        EXPECT_TRUE(node.translation.empty() && node.rotation.empty() && node.scale.empty());
+        Matrix own = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, m{};
+        if (node.matrix.size() == 16)
+            std::copy(node.matrix.begin(), node.matrix.end(), own.begin());
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    m[c * 4 + r] += parent[k * 4 + r] * own[c * 4 + k];
+        for (int child : node.children)
+            self(self, child, m);
+        if (node.mesh < 0)
+            return;
+        for (const tinygltf::Primitive& primitive : model.meshes[node.mesh].primitives) {
             EXPECT_EQ(primitive.mode, TINYGLTF_MODE_TRIANGLES);
             const float* positions = reinterpret_cast<const float*>(data(primitive.attributes.at("POSITION")));
             const uint32_t* indices = reinterpret_cast<const uint32_t*>(data(primitive.indices));
@@ -53,11 +66,19 @@ std::vector<Polygon> readGlb(const std::string& path)
                 Polygon triangle;
                 for (int corner = 0; corner < 3; ++corner) {
                     const float* p = positions + indices[i + corner] * 3;
-                    triangle.push_back({p[0], p[1], p[2]});
+                    Point world;
+                    for (int r = 0; r < 3; ++r)
+                        world[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+                    triangle.push_back(world);
                 }
                 faces.push_back(triangle);
             }
         }
+    };
+    const Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (const tinygltf::Scene& scene : model.scenes)
+        for (int root : scene.nodes)
+            visit(visit, root, identity);
     return faces;
 }
 
@@ -294,15 +315,22 @@ std::string quoted(const std::string& text)
     return "'" + text + "'";
 }
 
-class DoubledFacesTest : public testing::TestWithParam<const char*> {};
+// A city's name and what generate makes it from.
+struct City {
+    const char* name;
+    const char* arguments;
+    friend void PrintTo(const City& city, std::ostream* out) { *out << city.name; }
+};
+
+class DoubledFacesTest : public testing::TestWithParam<City> {};
 
 TEST_P(DoubledFacesTest, NoFaceLiesOnAnotherFacingAway)
 {
     TempFolder folder;
     for (const char* name : {"city.glb", "city.obj"}) {
         const std::string path = folder / name;
-        const std::string command = std::string(MARROWICK_PROGRAM) + " generate --seed 11 --city -o " +
-                                    quoted(path) + " " + GetParam() + " > /dev/null";
+        const std::string command = std::string(MARROWICK_PROGRAM) + " generate --seed 11 -o " + quoted(path) +
+                                    " " + GetParam().arguments + " > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::vector<Polygon> faces = std::string(name) == "city.glb" ? readGlb(path) : readObj(path);
         ASSERT_GT(faces.size(), 100u) << name;
@@ -312,12 +340,13 @@ TEST_P(DoubledFacesTest, NoFaceLiesOnAnotherFacingAway)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleGrammars, DoubledFacesTest,
-                         testing::Values("grammars/townhouse.grammar", "grammars/example.grammar",
-                                         "grammars/facade.grammar"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             return name.substr(9, name.find('.') - 9);
-                         });
+// The footprints: L, U and courtyard outlines, walls in every direction.
+INSTANTIATE_TEST_SUITE_P(
+    SampleGrammars, DoubledFacesTest,
+    testing::Values(City{"townhouse", "--city grammars/townhouse.grammar"},
+                    City{"example", "--city grammars/example.grammar"},
+                    City{"facade", "--city grammars/facade.grammar"},
+                    City{"footprints", "--lots tests/fixtures/footprints/shapes.geojson tests/fixtures/footprint_walls.grammar"}),
+    [](const testing::TestParamInfo<City>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -333,6 +333,18 @@ TEST_F(BufferedDrawing, AssetMeshesLookTheSame)
     expectSameFromEveryView("odd boxes with meshes");
 }
 
+// A city on footprints: outlines extruded, walls from Comp, tops and
+// bottoms as meshes of the outlines, an L, a U, a T and a courtyard.
+TEST_F(BufferedDrawing, FootprintCityLooksTheSame)
+{
+    loadSample("town.grammar");
+    quietly([] { loadCityLots(SOURCE_DIR "/tests/fixtures/footprints/shapes.geojson"); });
+    ASSERT_EQ(buildings.size(), 4u);
+    expectSameForEveryToggle("town on footprints");
+    expectSameFromEveryView("town on footprints", 3);  // the nearer views: a small city
+    cityLotsFile.clear();
+}
+
 // The program never changes these, but a caller might: the buffered drawing
 // then leans on less and must still match.
 TEST_F(BufferedDrawing, OtherDepthCullingAndScissorStatesLookTheSame)

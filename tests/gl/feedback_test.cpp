@@ -9,6 +9,25 @@ TEST_F(GpuCommands, RunKeysBeforeTheShaderSaySoAndDoNothing)
     EXPECT_TRUE(buildings.empty());
 }
 
+// The card derives grid lots: a grammar that extrudes footprints or reads
+// what a lot says gets one line from s and g, and what is on screen stays.
+TEST_F(GpuCommands, RunKeysOnAFootprintGrammarSaySoAndDoNothing)
+{
+    const char* const line = "The graphics card derives grid lots only: this grammar builds on footprints (Extrude, Lot)\n";
+    TestGrammar extrudes;
+    extrudes.rule("lot").then({action(OP_EXTRUDE, {value(10)}, {"mass"})});
+    TestGrammar reads;
+    reads.rule("lot").then({action(OP_TRANSLATE, {value(0), expr({var("Lot.height")}), value(0)})});
+    for (TestGrammar* g : {&extrudes, &reads}) {
+        load(*g);
+        press('5');
+        buildings.assign(2, Building({}));
+        EXPECT_EQ(press('s'), line);
+        EXPECT_EQ(press('g'), line);
+        EXPECT_EQ(buildings.size(), 2u);
+    }
+}
+
 TEST_F(GpuCommands, GenerateShaderBuildsAPointProgramCapturingTheFourOutputs)
 {
     TestGrammar g;
