@@ -16,7 +16,15 @@ find_package(nlohmann_json REQUIRED)
 find_package(Threads REQUIRED)
 find_package(EXPAT REQUIRED)
 find_package(ZLIB REQUIRED)
+# PROJ is not linked: footprints/local_projection.cpp opens it by its
+# soname when a footprint file is first read, so that the runs that read none
+# do not load it and the 26 libraries it brings.
 find_library(PROJ_LIBRARY proj REQUIRED)
+execute_process(COMMAND objdump -p ${PROJ_LIBRARY} OUTPUT_VARIABLE PROJ_HEADERS)
+if(NOT PROJ_HEADERS MATCHES "SONAME +([^ \n]+)")
+  message(FATAL_ERROR "cannot read the soname of ${PROJ_LIBRARY}")
+endif()
+set(PROJ_SONAME ${CMAKE_MATCH_1})
 # Roofs on footprints: CGAL's straight skeleton (headers alone; its exact
 # numbers through GMP and MPFR), included by footprints/straight_skeleton.cpp
 # only, which its interval arithmetic wants built with -frounding-math.
@@ -42,8 +50,10 @@ list(APPEND CORE_SOURCES ${FLEX_GrammarScanner_OUTPUTS} ${BISON_GrammarParser_OU
 function(marrowick_core_library name)
   add_library(${name} STATIC ${CORE_SOURCES})
   target_include_directories(${name} PUBLIC ${MARROWICK_ROOT} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(${name} PUBLIC ${ASSIMP_LIBRARY} ${FREEIMAGE_LIBRARY} ${PROJ_LIBRARY} EXPAT::EXPAT
+  target_link_libraries(${name} PUBLIC ${ASSIMP_LIBRARY} ${FREEIMAGE_LIBRARY} ${CMAKE_DL_LIBS} EXPAT::EXPAT
                         ZLIB::ZLIB Threads::Threads ${MPFR_LIBRARY} ${GMP_LIBRARY} PRIVATE nlohmann_json::nlohmann_json)
+  set_source_files_properties(${MARROWICK_ROOT}/footprints/local_projection.cpp PROPERTIES
+                              COMPILE_DEFINITIONS "PROJ_SONAME=\"${PROJ_SONAME}\"")
   set_source_files_properties(${MARROWICK_ROOT}/footprints/straight_skeleton.cpp PROPERTIES
                               COMPILE_OPTIONS -frounding-math COMPILE_DEFINITIONS "CGAL_USE_GMP;CGAL_USE_MPFR")
 endfunction()

@@ -31,6 +31,6 @@ public:
 private:
     double lon0, lat0;
     std::string text;
-    pj_ctx* context;
-    PJconsts* projection;
+    pj_ctx* context = nullptr;
+    PJconsts* projection = nullptr;  // null when PROJ cannot be loaded or make it
 };
