@@ -5,6 +5,7 @@
 #include "engine/operations.h"
 #include "engine/random.h"
 #include "engine/rule_statistics.h"
+#include "grammar/walk.h"
 #include "rules/decision_rules.h"
 
 #include <iostream>
@@ -44,6 +45,8 @@ Derivation::Derivation(const Grammar& grammar, DerivationState& state)
     : grammar(grammar), state(state), index(grammar)
 {
     state.splitPlaceInScope = !assignsSplitPlace(grammar);
+    if (firstCallOf(grammar, FN_OCCLUDED).line != 0)
+        occlusion = std::make_unique<OcclusionIndex>();
     const int ruleCount = grammar.ruleCount < MAX_RULES ? grammar.ruleCount : MAX_RULES;
     firstNames.assign(static_cast<std::size_t>(ruleCount) * MAX_ALTERNATIVES, 0);
     for (int r = 0; r < ruleCount; ++r) {
@@ -93,10 +96,24 @@ int Derivation::applyRule(int r, BuildingComponent& comp, std::vector<BuildingCo
     return chosen;
 }
 
+void Derivation::lend()
+{
+    state.callValues = &callValues;
+    state.occlusion = occlusion.get();
+}
+
+void Derivation::takeBack()
+{
+    state.callValues = nullptr;
+    state.successorCalls = nullptr;
+    state.occlusion = nullptr;
+}
+
 void Derivation::step(std::vector<BuildingComponent>& active, std::vector<BuildingComponent>& final)
 {
     if (active.empty())
         return;
+    lend();
     RuleStatistics* const statistics = state.statistics;
     const int maker = statistics ? statistics->takeMaker(active.size()) : -1;
     Symbol symbol = active.back().symbol;
@@ -124,6 +141,9 @@ void Derivation::step(std::vector<BuildingComponent>& active, std::vector<Buildi
             const size_t before = active.size();
             const int chosen = applyRule(r, comp, active);
             matched = true;
+            if (occlusion)
+                for (size_t k = before; k < active.size(); ++k)
+                    active[k].made = occlusion->add(active[k], comp.made);
             if (statistics)
                 statistics->noteApplied(r, chosen, active.size() - before);
             if (comp.symbol != symbol) {
@@ -139,6 +159,7 @@ void Derivation::step(std::vector<BuildingComponent>& active, std::vector<Buildi
         }
     }
 
+    takeBack();
     const long rewrites = ++state.rewrites;
     if (rewrites >= state.limits.rewrites && !active.empty()) {
         (state.notes ? *state.notes : std::cout)
@@ -161,6 +182,9 @@ std::vector<BuildingComponent> Derivation::run(const BuildingComponent& axiom)
     final.reserve(512);
     active.push_back(axiom);
     state.rewrites = 0;
+    callValues.assign(1, 0.0f);
+    if (occlusion)
+        occlusion->clear();
     while (!active.empty())
         step(active, final);
     return final;

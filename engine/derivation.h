@@ -5,8 +5,10 @@
 #include "engine/derivation_state.h"
 #include "engine/engine_state.h"
 #include "engine/rule_index.h"
+#include "engine/occlusion.h"
 #include "grammar/model.h"
 
+#include <memory>
 #include <vector>
 
 // Derivations with one grammar and one state, the grammar's rules indexed
@@ -36,9 +38,19 @@ private:
     // The one-line notes of a derivation that ran into a guard, when it ends.
     void finish();
 
+    // The state's pointers to what this derivation keeps, for one step.
+    void lend();
+    void takeBack();
+
     const Grammar& grammar;
     DerivationState& state;
     RuleIndex index;
+    // Kept per derivation and started again by run(): the values of the
+    // shapes' calls (from index 1; 0 means no call), and the shapes made so
+    // far while the grammar asks occluded(). A caller that steps derives
+    // one lot with one Derivation.
+    std::vector<float> callValues{0.0f};
+    std::unique_ptr<OcclusionIndex> occlusion;
     std::vector<ActionNames> names;  // of every action, rule by rule, alternative by alternative
     std::vector<int> firstNames;     // names[firstNames[r * MAX_ALTERNATIVES + k]]: alternative k of rule r
 };

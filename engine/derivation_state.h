@@ -16,6 +16,7 @@
 
 struct DecisionRule;
 struct RuleStatistics;
+class OcclusionIndex;
 
 // Guards against grammars that do not terminate. A derivation stops (with a
 // one-line message, keeping what was finished) after `rewrites` rewrites or
@@ -76,6 +77,14 @@ struct DerivationState {
     // that it runs on across lots; a lone building's generator seed.
     uint32_t noiseSeed = 0;
     LotFacts lot;                   // of the lot being derived; set by the city for each of its lots
+    // What the derivation under way keeps of its lot (engine/derivation.h),
+    // set while it steps: the values of the calls of shapes (a component's
+    // `arguments` is where its call's start), where those of the action
+    // under way start for each successor (null while it calls none), and
+    // the shapes made so far, while the grammar asks occluded().
+    std::vector<float>* callValues = nullptr;
+    const uint32_t* successorCalls = nullptr;
+    OcclusionIndex* occlusion = nullptr;
 
     // Counted while a derivation runs; its notes take them when it ends.
     long rewrites = 0;

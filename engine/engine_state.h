@@ -50,6 +50,7 @@ bool assignsSplitPlace(const Grammar& grammar);
 struct ActionNames {
     Symbol successors[MAX_SUCCESSORS];
     Symbol name;
+    bool calls = false;  // a successor is called with arguments
 
     ActionNames() = default;
     explicit ActionNames(const Action& action);

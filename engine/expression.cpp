@@ -2,6 +2,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/noise.h"
+#include "engine/occlusion.h"
 #include "engine/random.h"
 #include "rules/decision_rules.h"
 
@@ -65,9 +66,23 @@ static const float* lotFact(const LotFacts& lot, const char* name)
     }
 }
 
+// A parameter of the rule being run: the value the call that made the shape
+// gave it. 0 where there is none to read (a shape no call made, a damaged
+// record).
+static float parameterValue(const DerivationState& state, const ExprToken& token)
+{
+    const BuildingComponent* shape = state.currentComponent;
+    if (!shape || !state.callValues || shape->arguments == 0 || !(token.value >= 0.0f))
+        return 0.0f;
+    const size_t at = shape->arguments + static_cast<size_t>(token.value);
+    return at < state.callValues->size() ? (*state.callValues)[at] : 0.0f;
+}
+
 static float evaluateOperand(DerivationState& state, const ExprToken& token)
 {
     switch (token.kind) {
+    case Parameter:
+        return parameterValue(state, token);
     case RelativeNumber:
     case Number:
         return token.value;
@@ -111,7 +126,7 @@ static float applyOperator(char op, float left, float right)
 // Functions of the language; angles are degrees, as everywhere in it.
 // Outside its domain a function gives what the library gives, as division
 // by zero does: log(0) is minus infinity, asin(2) and log(-1) no number.
-static float applyFunction(const DerivationState& state, int function, const float* arguments)
+static float applyFunction(DerivationState& state, int function, const float* arguments)
 {
     constexpr float RADIANS_PER_DEGREE = 3.14159265358979f / 180.0f;
     const float a = arguments[0];
@@ -124,6 +139,9 @@ static float applyFunction(const DerivationState& state, int function, const flo
     case FN_LOG: return std::log(a);
     case FN_EXP: return std::exp(a);
     case FN_NOISE: return gradientNoise(state.noiseSeed, a, b, arguments[2]);
+    case FN_OCCLUDED:
+        return state.occlusion && state.currentComponent
+            ? static_cast<float>(state.occlusion->occluded(*state.currentComponent)) : 0.0f;
     case FN_SQRT: return std::sqrt(a);
     case FN_SIN: return std::sin(a * RADIANS_PER_DEGREE);
     case FN_COS: return std::cos(a * RADIANS_PER_DEGREE);

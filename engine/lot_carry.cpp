@@ -52,6 +52,9 @@ void forEachRead(const Action& action, Visit visit)
     for (int p = 0; p < action.NumParams && p < MAX_PARAMS; ++p)
         if (!isWordParameter(action.ID, p))
             forEachRead(action.params[p], visit);
+    for (const std::vector<Expression>& arguments : action.arguments)
+        for (const Expression& argument : arguments)
+            forEachRead(argument, visit);
 }
 
 struct ListShape {

@@ -7,6 +7,7 @@
 #include "grammar/made_symbols.h"
 #include "scene/outline_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -29,6 +30,14 @@ static Symbol successor(const ActionNames& names, int k)
     return k >= 0 && k < MAX_SUCCESSORS ? names.successors[k] : Symbol();
 }
 
+// The shape b becomes successor k of the action: its name, and the values
+// its call gave, if it was called.
+static void makeSuccessor(BuildingComponent& b, const DerivationState& state, const ActionNames& names, int k)
+{
+    b.symbol = successor(names, k);
+    b.arguments = state.successorCalls && k >= 0 && k < MAX_SUCCESSORS ? state.successorCalls[k] : 0;
+}
+
 // Parameter k of the action; a parameter that was not written is the empty
 // expression (value 0, no name), whatever the unused slot holds.
 static inline const Expression& param(const Action& action, int k)
@@ -46,6 +55,8 @@ ActionNames::ActionNames(const Action& action)
     }
     const char* word = firstName(param(action, 0));
     name = Symbol(std::string_view(word, strnlen(word, NAME_SIZE)));
+    for (int k = 0; k < count; ++k)
+        calls = calls || !action.arguments[k].empty();
 }
 
 // A word parameter ("X", "sidefaces") compared as the grammar wrote it.
@@ -100,7 +111,7 @@ static void opSize(DerivationState& state, const Action& action, const ActionNam
     if (c.size[0] != comp.size[0] || c.size[2] != comp.size[2])
         dropOutline(c);
     if (action.NumRep > 0) {
-        c.symbol = successor(names, 0);
+        makeSuccessor(c, state, names, 0);
         active.push_back(std::move(c));
     } else {
         for (int k = 0; k < 3; ++k)
@@ -190,7 +201,7 @@ static void opSubdiv(DerivationState& state, const Action& action, const ActionN
         BuildingComponent b = comp;
         b.position[a] = start;
         b.size[a] = w;
-        b.symbol = name;
+        makeSuccessor(b, state, names, j - 1);
         placeInSplit(b, a, j - 1, n - 1);
         active.push_back(std::move(b));
     }
@@ -200,17 +211,17 @@ static void opSubdiv(DerivationState& state, const Action& action, const ActionN
 // is sizeOf(its start) long. Tiling stops when the work stack reaches the
 // derivation's limit, which then ends the derivation.
 template <typename SizeOf>
-static void pushTiles(const BuildingComponent& comp, int a, float count, float step, Symbol name,
-                      std::vector<BuildingComponent>& active, std::size_t limit, SizeOf sizeOf)
+static void pushTiles(const DerivationState& state, const ActionNames& names, const BuildingComponent& comp, int a,
+                      float count, float step, std::vector<BuildingComponent>& active, SizeOf sizeOf)
 {
     const float start = comp.position[a];
     for (int i = 0; static_cast<float>(i) < count; ++i) {
-        if (active.size() >= limit)
+        if (active.size() >= state.limits.components)
             return;
         BuildingComponent b = comp;
         b.position[a] = start + step * static_cast<float>(i);
         b.size[a] = sizeOf(b.position[a]);
-        b.symbol = name;
+        makeSuccessor(b, state, names, 0);
         placeInSplit(b, a, i, static_cast<int>(std::fmin(count, 2e9f)));
         active.push_back(std::move(b));
     }
@@ -230,7 +241,7 @@ static void opRepeat(DerivationState& state, const Action& action, const ActionN
         return;
     const float count = std::ceil(comp.size[a] / t);
     const float end = comp.position[a] + comp.size[a];
-    pushTiles(comp, a, count, t, successor(names, 0), active, state.limits.components, [&](float position) {
+    pushTiles(state, names, comp, a, count, t, active, [&](float position) {
         return end < position + t ? comp.size[a] - t * (count - 1.0f) : t;
     });
 }
@@ -249,7 +260,7 @@ static void opRepeatFit(DerivationState& state, const Action& action, const Acti
         return;
     const float count = std::fmax(1.0f, std::floor(extent / t + 1e-4f));
     const float tile = extent / count;
-    pushTiles(comp, a, count, tile, successor(names, 0), active, state.limits.components, [tile](float) { return tile; });
+    pushTiles(state, names, comp, a, count, tile, active, [tile](float) { return tile; });
 }
 
 // The face of comp's box as a flat box named `name`: its frame is comp's
@@ -422,7 +433,10 @@ static void opRoof(DerivationState& state, const Action& action, const ActionNam
     b.shape = shape;
     b.mesh = 0;  // the roof is its own shape, not an asset's
     b.outline.reset();
-    b.symbol = action.NumRep > 0 ? successor(names, 0) : FINISHED;
+    if (action.NumRep > 0)
+        makeSuccessor(b, state, names, 0);
+    else
+        b.symbol = FINISHED;
     if (b.symbol != EMPTY)
         active.push_back(std::move(b));
 }
@@ -592,13 +606,42 @@ static constexpr OperationTable operationTable = [] {
 }();
 static_assert(operationTable.complete(), "every operation id has its slot");
 
+// The arguments of the successors the action calls, evaluated once, in
+// order, before the operation runs, into the derivation's call values; k's
+// start in starts[k] (0 for a successor written without a call).
+static void evaluateCalls(DerivationState& state, const Action& action, uint32_t starts[MAX_SUCCESSORS])
+{
+    std::vector<float>& values = *state.callValues;
+    for (int k = 0; k < MAX_SUCCESSORS; ++k) {
+        starts[k] = 0;
+        if (k >= action.NumRep || action.arguments[k].empty())
+            continue;
+        float given[MAX_PARAMS];
+        const size_t count = std::min<size_t>(action.arguments[k].size(), MAX_PARAMS);
+        for (size_t p = 0; p < count; ++p)
+            given[p] = evaluate(state, action.arguments[k][p]);
+        starts[k] = static_cast<uint32_t>(values.size());
+        values.insert(values.end(), given, given + count);
+    }
+}
+
 void applyAction(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                  std::vector<BuildingComponent>& active)
 {
     if (action.ID < 0 || action.ID >= OPERATION_COUNT)
         return;
-    if (OperationHandler handler = operationTable.handlers[action.ID])
+    OperationHandler handler = operationTable.handlers[action.ID];
+    if (!handler)
+        return;
+    if (!names.calls || !state.callValues) {
         handler(state, action, names, comp, active);
+        return;
+    }
+    uint32_t starts[MAX_SUCCESSORS];
+    evaluateCalls(state, action, starts);
+    state.successorCalls = starts;
+    handler(state, action, names, comp, active);
+    state.successorCalls = nullptr;
 }
 
 void applyAction(const Action& action, BuildingComponent& comp, std::vector<BuildingComponent>& active)

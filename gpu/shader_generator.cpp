@@ -113,6 +113,8 @@ Glsl translateOperand(const ExprToken& token)
         return {std::string(token.call && token.call->normal ? "randn(" : "rand(") + low + ", " + high + ")",
                 Kind::Float};
     }
+    case Parameter:  // the card derives no grammar with parameters (cardCannotDerive)
+        return {"0.0", Kind::Float};
     case Variable: {
         const char* text = scopeName(token.name);
         return {text, isIntegerLiteral(text) ? Kind::Int : Kind::Float};
@@ -171,7 +173,7 @@ Glsl applyFunction(int function, const std::vector<Glsl>& arguments)
 {
     static const char* const GLSL_NAMES[MATH_FUNCTION_COUNT] = {
         "sqrt", "sin", "cos", "tan", "abs", "min", "max", "floor", "ceil", "powerOf",
-        "atanDegrees", "atan2Degrees", "asinDegrees", "acosDegrees", "logOf", "exp", "noise"};
+        "atanDegrees", "atan2Degrees", "asinDegrees", "acosDegrees", "logOf", "exp", "noise", "occluded"};
     if (function < 0 || function >= MATH_FUNCTION_COUNT)
         return {"0.0", Kind::Float};
     const bool angle = function == FN_SIN || function == FN_COS || function == FN_TAN;
@@ -381,6 +383,18 @@ void emitRule(const GrammarRule& rule, std::ostream& out)
 }  // namespace
 
 std::string expressionToGlsl(const Expression& expression) { return translate(expression).text; }
+
+std::string cardCannotDerive(const Grammar& grammar)
+{
+    for (int r = 0; r < ruleCountOf(grammar); r++)
+        if (!grammar.rules[r].parameters.empty())
+            return std::string("the parameters of '") + grammar.rules[r].predecessor + "' (line " +
+                   std::to_string(grammar.rules[r].at.line) + ")";
+    const SourcePos occluded = firstCallOf(grammar, FN_OCCLUDED);
+    if (occluded.line != 0)
+        return "occluded() (line " + std::to_string(occluded.line) + ")";
+    return "";
+}
 
 void emitRuleCode(const Grammar& grammar, std::ostream& out)
 {

@@ -35,6 +35,14 @@ int symbolId(const std::string& name);
 // replaced by the template's names; "" for an expression without tokens.
 std::string expressionToGlsl(const Expression& expression);
 
+// What of the grammar the card cannot derive, with its line: "occluded()
+// (line 3)", "the parameters of 'window' (line 4)"; "" when it derives all.
+// occluded() needs every shape of the lot made before, which one pass of
+// the card does not see, and a record has no room for a call's values. The
+// generated code reads both as 0; the keys derive such a grammar on the
+// processor instead.
+std::string cardCannotDerive(const Grammar& grammar);
+
 // Clears the table, then writes the code of every rule to the stream.
 void emitRuleCode(const Grammar& grammar, std::ostream& out);
 

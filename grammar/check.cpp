@@ -89,7 +89,8 @@ std::string number(double value)
 // The word a parameter names: a single Variable token, else empty.
 std::string word(const Expression& e)
 {
-    return e.count == 1 && e.tokens[0].op == 0 && e.tokens[0].kind == Variable ? e.tokens[0].name : "";
+    return e.count == 1 && e.tokens[0].op == 0 && (e.tokens[0].kind == Variable || e.tokens[0].kind == Parameter)
+        ? e.tokens[0].name : "";
 }
 
 // The text of names joined by '-' ("my-wall.bmp", read as my minus
@@ -148,6 +149,11 @@ void forEachEvaluated(const Grammar& grammar, Visit visit)
         for (int p = 0; p < action.NumParams; ++p)
             if (!isWordParameter(action.ID, p))
                 forEachCallIn(action.params[p], params);
+        for (const std::vector<Expression>& arguments : action.arguments)
+            for (const Expression& argument : arguments) {
+                visit(argument);
+                forEachCallIn(argument, params);
+            }
     });
 }
 
@@ -455,6 +461,9 @@ private:
             names(a);
             for (int p = 0; p < a.NumParams; ++p)
                 forEachCallIn(a.params[p], [&](const OperationCall& c) { operand(c); });
+            for (const std::vector<Expression>& arguments : a.arguments)
+                for (const Expression& argument : arguments)
+                    forEachCallIn(argument, [&](const OperationCall& c) { operand(c); });
         });
         for (int r = 0; r < ruleCountOf(grammar); ++r)
             forEachCallIn(grammar.rules[r].requirement, [&](const OperationCall& c) { operand(c); });

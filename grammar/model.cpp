@@ -13,6 +13,7 @@ const MathFunctionInfo MATH_FUNCTIONS[MATH_FUNCTION_COUNT] = {
     {"sqrt", 1, 1}, {"sin", 1, 1},   {"cos", 1, 1},  {"tan", 1, 1},  {"abs", 1, 1},  {"min", 2, 2},
     {"max", 2, 2},  {"floor", 1, 1}, {"ceil", 1, 1}, {"pow", 2, 2},  {"atan", 1, 1}, {"atan2", 2, 2},
     {"asin", 1, 1}, {"acos", 1, 1},  {"log", 1, 1},  {"exp", 1, 1},  {"noise", 3, 1},
+    {"occluded", 0, 0},
 };
 
 const FaceSelector FACE_SELECTORS[FACE_SELECTOR_COUNT] = {
@@ -169,10 +170,20 @@ void releaseCall(OperationCall& call)
     call.NumParams = 0;
 }
 
+void releaseAction(Action& action)
+{
+    for (std::vector<Expression>& arguments : action.arguments) {
+        for (Expression& argument : arguments)
+            releaseExpression(argument);
+        arguments.clear();
+    }
+    releaseCall(action);
+}
+
 void releaseActionList(ActionList& list)
 {
     for (int a = 0; a < list.actionCount; ++a)
-        releaseCall(list.actions[a]);
+        releaseAction(list.actions[a]);
     list.actionCount = 0;
     list.actions.clear();
 }
@@ -192,4 +203,5 @@ void releaseRule(GrammarRule& rule)
         delete rule.actionLists;
         rule.actionLists = nullptr;
     }
+    rule.parameters.clear();
 }

@@ -6,6 +6,7 @@
 // parser rejects a file that exceeds one with a one-line message.
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Capacities. Each is a limit of the file format users write against, set
@@ -111,8 +112,10 @@ enum OperandKind {
     Number = 1,          // plain number
     Call = 2,            // operation keyword used as a function (only rand yields a value)
     Variable = 3,        // identifier: scope or grammar variable, or a word such as an axis
-    FaceChoice = 4       // Comp's "face: names": name the selector, value how many names it
+    FaceChoice = 4,      // Comp's "face: names": name the selector, value how many names it
                          // takes from the action's successors, in order; never evaluated
+    Parameter = 5        // a parameter of the rule it is written in: value its place among
+                         // them, name as written (a word parameter reads the name)
 };
 
 // A place in a grammar file: 1-based line and column, a column counting
@@ -135,11 +138,12 @@ constexpr char OP_FUNCTION = 'f';
 // noise's arguments after the first may be left out: the parser writes 0
 // for them, so that every call carries its function's arity.
 enum MathFunction { FN_SQRT, FN_SIN, FN_COS, FN_TAN, FN_ABS, FN_MIN, FN_MAX, FN_FLOOR, FN_CEIL, FN_POW,
-                    FN_ATAN, FN_ATAN2, FN_ASIN, FN_ACOS, FN_LOG, FN_EXP, FN_NOISE, MATH_FUNCTION_COUNT };
+                    FN_ATAN, FN_ATAN2, FN_ASIN, FN_ACOS, FN_LOG, FN_EXP, FN_NOISE, FN_OCCLUDED,
+                    MATH_FUNCTION_COUNT };
 constexpr int MAX_FUNCTION_ARITY = 3;
 struct MathFunctionInfo {
     const char* name;
-    int arity;   // the arguments evaluated, 1 to MAX_FUNCTION_ARITY
+    int arity;   // the arguments evaluated, 0 to MAX_FUNCTION_ARITY
     int fewest;  // the fewest that may be written
 };
 extern const MathFunctionInfo MATH_FUNCTIONS[MATH_FUNCTION_COUNT];  // indexed by MathFunction
@@ -176,6 +180,8 @@ struct Action : OperationCall {
     char successors[MAX_SUCCESSORS][SUCCESSOR_SIZE];  // names between the braces
     int NumRep;                                       // 0 when written without braces
     SourcePos successorAt[MAX_SUCCESSORS];            // where each name is written
+    std::vector<Expression> arguments[MAX_SUCCESSORS];  // successor k called as name(arguments):
+                                                        // their values, in order; empty otherwise
 };
 
 struct ActionList {
@@ -193,6 +199,7 @@ struct ActionListSet {
 
 struct GrammarRule {
     char predecessor[NAME_SIZE];  // symbol rewritten; exact, case-sensitive match
+    std::vector<std::string> parameters;  // name(parameters): their names, in order; empty without
     Expression requirement;       // count 0 when the rule has none
     ActionListSet* actionLists;   // owned; one set per rule (about a quarter megabyte)
     SourcePos at;                 // the predecessor name
@@ -223,6 +230,7 @@ bool isWordParameter(int id, int p);
 // a rule its ActionListSet). The record itself stays valid and empty.
 void releaseExpression(Expression& expression);
 void releaseCall(OperationCall& call);
+void releaseAction(Action& action);  // its call and the arguments of its successors
 void releaseActionList(ActionList& list);
 void releaseActionListSet(ActionListSet& set);
 void releaseRule(GrammarRule& rule);

@@ -10,6 +10,7 @@
 #include "grammar/diagnostics.h"
 #include "grammar/parser.h"
 #include "grammar/attribute_sites.h"
+#include "grammar/made_symbols.h"
 #include "grammar/scanner.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #define YYMAXDEPTH 10000
 
 static Grammar* parseResult;  /* receives the rules of the "end" production */
+static std::vector<std::string> ruleParameters;  /* of the rule being read, from its head on */
 static ParseError* parseError; /* receives the place of a failure; may be null */
 
 static SourcePos place(const YYLTYPE& location)
@@ -126,29 +129,135 @@ static Action* withCall(Action* action, OperationCall* call)
     return action;
 }
 
-/* A rule from its parts, which it takes over; null after a message when the
- * predecessor name is too long. The rule's choice is numbered last, after
- * every rand inside it. */
-static GrammarRule* makeRule(char* name, const YYLTYPE& nameLocation, Expression* requirement,
-                             ActionListSet* alternatives)
+/* A rule's head: its predecessor and its parameters, which the names of
+ * its requirement and actions are read against from here on. Null after a
+ * message when the name is too long or a parameter is named twice. */
+static GrammarRule* ruleHead(char* name, const YYLTYPE& nameLocation, std::vector<std::string>* parameters)
 {
     GrammarRule* rule = new GrammarRule();
-    rule->actionLists = alternatives;
     rule->at = place(nameLocation);
-    if (requirement) {
-        rule->requirement = *requirement;
-        delete requirement;
-    }
     bool named = copyName(rule->predecessor, NAME_SIZE, name, nameLocation);
     std::free(name);
+    if (parameters) {
+        rule->parameters = std::move(*parameters);
+        delete parameters;
+    }
+    ruleParameters = rule->parameters;
     if (!named) {
         releaseRule(*rule);
         delete rule;
         return nullptr;
     }
+    return rule;
+}
+
+/* A rule from its head and the rest, which it takes over. The rule's
+ * choice is numbered last, after every rand inside it. */
+static GrammarRule* makeRule(GrammarRule* rule, Expression* requirement, ActionListSet* alternatives)
+{
+    rule->actionLists = alternatives;
+    if (requirement) {
+        rule->requirement = *requirement;
+        delete requirement;
+    }
     if (alternatives->lists[0].probability != 0.0f)
         alternatives->attributeIndex = nextAttribute();
     return rule;
+}
+
+/* A successor written in braces, as a name or as a call name(arguments),
+ * added to the action; false after a message. */
+static bool addSuccessor(Action* action, char* name, const YYLTYPE& location, OperationCall* arguments)
+{
+    bool ok = action->NumRep < MAX_SUCCESSORS;
+    if (!ok)
+        limitError(location, "too many successor names", MAX_SUCCESSORS);
+    else
+        ok = copyName(action->successors[action->NumRep], SUCCESSOR_SIZE, name, location);
+    std::free(name);
+    for (int p = 0; ok && arguments && p < arguments->NumParams; ++p)
+        if (arguments->params[p].count > 0 && arguments->params[p].tokens[0].kind == FaceChoice) {
+            fail(location, "syntax error", "a shape's arguments are values, not faces");
+            ok = false;
+        }
+    if (ok) {
+        action->successorAt[action->NumRep] = place(location);
+        if (arguments)
+            action->arguments[action->NumRep].assign(arguments->params, arguments->params + arguments->NumParams);
+        ++action->NumRep;
+    } else if (arguments) {
+        releaseCall(*arguments);
+    }
+    delete arguments;
+    return ok;
+}
+
+/* "1 argument", "2 arguments" */
+static std::string counted(size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+/* Every shape is made with as many arguments as the rules of its symbol
+ * take: all the rules of a symbol take the same number, the lot and the
+ * shapes the operations name themselves take none, and a name written
+ * without arguments gives none. False after a message at the first place
+ * that does not fit. */
+static bool checkArities(const Grammar& grammar)
+{
+    struct Takes {
+        const GrammarRule* rule;  /* the first rule of the symbol */
+    };
+    std::map<std::string, Takes> takes;
+    auto failAt = [](SourcePos at, const std::string& detail) {
+        YYLTYPE location{at.line, at.column, at.line, at.column};
+        fail(location, detail, detail);
+        return false;
+    };
+    for (int r = 0; r < grammar.ruleCount; ++r) {
+        const GrammarRule& rule = grammar.rules[r];
+        const auto known = takes.emplace(rule.predecessor, Takes{&rule}).first->second.rule;
+        if (known->parameters.size() != rule.parameters.size())
+            return failAt(rule.at, std::string("'") + rule.predecessor + "' takes "
+                              + counted(known->parameters.size(), "parameter", "parameters") + " in its rule on line "
+                              + std::to_string(known->at.line) + ", but " + std::to_string(rule.parameters.size())
+                              + " here: every rule of a shape takes the same");
+    }
+    auto given = [&](const std::string& name, size_t count, SourcePos at) {
+        const auto found = takes.find(name);
+        const size_t wanted = found == takes.end() ? 0 : found->second.rule->parameters.size();
+        if (count == wanted || name == NOTHING_SYMBOL)
+            return true;
+        std::string names;
+        if (found != takes.end())
+            for (const std::string& parameter : found->second.rule->parameters)
+                names += (names.empty() ? " (" : ", ") + parameter;
+        return failAt(at, "'" + name + "' is made with " + counted(count, "argument", "arguments") + " here, but "
+                              + (wanted == 0 ? std::string("its rules take none")
+                                             : "its rules take " + std::to_string(wanted) + names + ")"));
+    };
+    const auto lot = takes.find(AXIOM_SYMBOL);
+    if (lot != takes.end() && !lot->second.rule->parameters.empty())
+        return failAt(lot->second.rule->at, std::string("'") + AXIOM_SYMBOL
+                          + "' is where every building starts, made with no arguments: its rules take none");
+    bool ok = true;
+    for (int r = 0; r < grammar.ruleCount && ok; ++r) {
+        const ActionListSet& set = *grammar.rules[r].actionLists;
+        for (int l = 0; l < set.listCount && ok; ++l)
+            for (int a = 0; a < set.lists[l].actionCount && ok; ++a) {
+                const Action& action = set.lists[l].actions[a];
+                for (int k = 0; k < action.NumRep && ok; ++k)
+                    ok = given(action.successors[k], action.arguments[k].size(), action.successorAt[k]);
+                for (const MadeSymbol& made : madeSymbols(action)) {
+                    bool written = false;
+                    for (int k = 0; k < action.NumRep; ++k)
+                        written = written || made.name == action.successors[k];
+                    if (ok && !written)
+                        ok = given(made.name, 0, made.at);
+                }
+            }
+    }
+    return ok;
 }
 
 static void releaseGrammar(Grammar* grammar)
@@ -352,6 +461,10 @@ static bool finishAction(Action& action, bool braces, const YYLTYPE& location)
     return true;
 }
 
+/* An action being collected is released when the parse stops inside it. */
+#define ABORT_ACTION(action) \
+    do { releaseAction(*(action)); delete (action); YYABORT; } while (0)
+
 #define BINARY(result, left, right, op, location) \
     do { if (!((result) = binary((left), (right), (op), (location)))) YYABORT; } while (0)
 }
@@ -373,6 +486,7 @@ static bool finishAction(Action& action, bool braces, const YYLTYPE& location)
     ActionListSet* set;
     GrammarRule* rule;
     Grammar* grammar;
+    std::vector<std::string>* names;  /* a rule's parameters being collected */
 }
 
 %token <id> OPERATION 258
@@ -394,12 +508,15 @@ static bool finishAction(Action& action, bool braces, const YYLTYPE& location)
 %type <action> action nameList
 %type <list> actionSequence
 %type <set> alternatives
-%type <rule> rule
+%type <rule> rule ruleHead
+%type <names> parameterNames
 %type <grammar> ruleList
 
 %destructor { std::free($$); } <text>
 %destructor { releaseExpression(*$$); delete $$; } <expr>
-%destructor { releaseCall(*$$); delete $$; } <call> <action>
+%destructor { releaseCall(*$$); delete $$; } <call>
+%destructor { releaseAction(*$$); delete $$; } <action>
+%destructor { delete $$; } <names>
 %destructor { releaseActionList(*$$); delete $$; } <list>
 %destructor { releaseActionListSet(*$$); delete $$; } <set>
 %destructor { releaseRule(*$$); delete $$; } <rule>
@@ -412,7 +529,12 @@ static bool finishAction(Action& action, bool braces, const YYLTYPE& location)
 /* grammarFile -> ruleList "end". Accept at once: the state after "end"
  * reduces by default, so the token after it is never requested. */
 grammarFile
-    : ruleList END_OF_GRAMMAR  { *parseResult = *$1; delete $1; YYACCEPT; }
+    : ruleList END_OF_GRAMMAR {
+          if (!checkArities(*$1)) { releaseGrammar($1); YYABORT; }
+          *parseResult = *$1;
+          delete $1;
+          YYACCEPT;
+      }
     ;
 
 /* ruleList -> ruleList rule | rule */
@@ -432,15 +554,50 @@ ruleList
     | rule  { $$ = new Grammar(); $$->rules[0] = *$1; $$->ruleCount = 1; delete $1; }
     ;
 
-/* rule -> NUMBER ":" IDENTIFIER "->" alternatives
- *       | NUMBER ":" IDENTIFIER ":" expression "->" alternatives
- * The leading number is required and otherwise ignored. */
+/* rule -> ruleHead "->" alternatives | ruleHead ":" expression "->" alternatives */
 rule
-    : NUMBER ':' IDENTIFIER ARROW alternatives {
-          if (!($$ = makeRule($3, @3, nullptr, $5))) YYABORT;
+    : ruleHead ARROW alternatives            { $$ = makeRule($1, nullptr, $3); }
+    | ruleHead ':' expression ARROW alternatives  { $$ = makeRule($1, $3, $5); }
+    ;
+
+/* ruleHead -> NUMBER ":" IDENTIFIER | NUMBER ":" IDENTIFIER "(" parameterNames ")"
+ * The leading number is required and otherwise ignored. */
+ruleHead
+    : NUMBER ':' IDENTIFIER  { if (!($$ = ruleHead($3, @3, nullptr))) YYABORT; }
+    | NUMBER ':' IDENTIFIER '(' parameterNames ')'  { if (!($$ = ruleHead($3, @3, $5))) YYABORT; }
+    ;
+
+/* parameterNames -> parameterNames "," IDENTIFIER | IDENTIFIER */
+parameterNames
+    : parameterNames ',' IDENTIFIER {
+          $$ = $1;
+          std::string name = $3;
+          std::free($3);
+          if ($$->size() == MAX_PARAMS) {
+              limitError(@3, "too many parameters", MAX_PARAMS);
+              delete $$;
+              YYABORT;
+          }
+          if (std::find($$->begin(), $$->end(), name) != $$->end()) {
+              fail(@3, "syntax error", "parameter '" + name + "' is named twice");
+              delete $$;
+              YYABORT;
+          }
+          if (name.size() >= NAME_SIZE) {
+              limitError(@3, "name too long: " + name, NAME_SIZE - 1, " characters");
+              delete $$;
+              YYABORT;
+          }
+          $$->push_back(name);
       }
-    | NUMBER ':' IDENTIFIER ':' expression ARROW alternatives {
-          if (!($$ = makeRule($3, @3, $5, $7))) YYABORT;
+    | IDENTIFIER {
+          $$ = new std::vector<std::string>{$1};
+          std::free($1);
+          if ($$->back().size() >= NAME_SIZE) {
+              limitError(@1, "name too long: " + $$->back(), NAME_SIZE - 1, " characters");
+              delete $$;
+              YYABORT;
+          }
       }
     ;
 
@@ -514,27 +671,13 @@ action
       }
     ;
 
-/* nameList -> nameList "|" IDENTIFIER | IDENTIFIER */
+/* nameList -> nameList "|" successor | successor
+ * successor -> IDENTIFIER | IDENTIFIER "(" paramList ")" */
 nameList
-    : nameList '|' IDENTIFIER {
-          bool ok = $1->NumRep < MAX_SUCCESSORS;
-          if (!ok)
-              limitError(@3, "too many successor names", MAX_SUCCESSORS);
-          else
-              ok = copyName($1->successors[$1->NumRep], SUCCESSOR_SIZE, $3, @3);
-          std::free($3);
-          if (!ok) { delete $1; YYABORT; }
-          $1->successorAt[$1->NumRep++] = place(@3);
-          $$ = $1;
-      }
-    | IDENTIFIER {
-          $$ = new Action();
-          bool ok = copyName($$->successors[0], SUCCESSOR_SIZE, $1, @1);
-          std::free($1);
-          if (!ok) { delete $$; YYABORT; }
-          $$->successorAt[0] = place(@1);
-          $$->NumRep = 1;
-      }
+    : nameList '|' IDENTIFIER  { $$ = $1; if (!addSuccessor($$, $3, @3, nullptr)) ABORT_ACTION($$); }
+    | nameList '|' IDENTIFIER '(' paramList ')'  { $$ = $1; if (!addSuccessor($$, $3, @3, $5)) ABORT_ACTION($$); }
+    | IDENTIFIER  { $$ = new Action(); if (!addSuccessor($$, $1, @1, nullptr)) ABORT_ACTION($$); }
+    | IDENTIFIER '(' paramList ')'  { $$ = new Action(); if (!addSuccessor($$, $1, @1, $3)) ABORT_ACTION($$); }
     ;
 
 /* call -> OPERATION "(" paramList ")" | OPERATION
@@ -649,7 +792,13 @@ operand
           if (!($$ = function($1, @1, $3))) YYABORT;
       }
     | IDENTIFIER {
+          /* a parameter of the rule being read, else a variable or a word */
           $$ = operand(Variable, @1);
+          const auto parameter = std::find(ruleParameters.begin(), ruleParameters.end(), $1);
+          if (parameter != ruleParameters.end()) {
+              $$->tokens[0].kind = Parameter;
+              $$->tokens[0].value = static_cast<float>(parameter - ruleParameters.begin());
+          }
           bool named = copyName($$->tokens[0].name, NAME_SIZE, $1, @1);
           std::free($1);
           if (!named) { delete $$; YYABORT; }
@@ -759,6 +908,7 @@ int parseGrammar(std::FILE* input, Grammar& result, ParseError* error)
 {
     parseResult = &result;
     parseError = error;
+    ruleParameters.clear();
     startScanner(input);
     int status = yyparse();
     stopScanner();

@@ -117,6 +117,9 @@ public:
                     call(action, part);
                     for (int p = 0; p < action.NumParams; ++p)
                         callsIn(action.params[p], part, call);
+                    for (std::vector<Expression>& arguments : action.arguments)
+                        for (Expression& argument : arguments)
+                            callsIn(argument, part, call);
                 }
             if (set.lists[0].probability != 0.0f) {
                 AttributeSite site{set.attributeIndex, rule.at, "choice of " + std::string(rule.predecessor) + " (" +

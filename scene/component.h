@@ -132,6 +132,10 @@ struct BuildingComponent {
     std::shared_ptr<const ShapeOutline> outline;  // a footprint lot's outline, kept while the box keeps
                                                   // its x and z extent; null for a plain box. With a mesh
                                                   // (Extrude's) the shape is the outline extruded
+    uint32_t made = 0;         // its number among the shapes of its derivation, while the grammar
+                               // asks occluded() (engine/occlusion.h); 0: none
+    uint32_t arguments = 0;    // where the values of the call that named it start in its
+                               // derivation's call values (engine/derivation.h); 0: no call
 
     // With learning slots, or none (as components made while learning is off).
     BuildingComponent() = default;

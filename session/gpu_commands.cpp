@@ -3,12 +3,42 @@
 #include "engine/engine_state.h"
 #include "gpu/feedback.h"
 #include "gpu/gpu_runs.h"
+#include "gpu/shader_generator.h"
+#include "grammar/model.h"
 #include "session/commands.h"
+
+#include <iostream>
+#include <string>
 
 namespace {
 
+// A grammar the card cannot derive is derived on the processor instead,
+// after one line that says why.
+bool onProcessorInstead(const char* what)
+{
+    const std::string word = cardCannotDerive(loadedGrammar);
+    if (word.empty())
+        return false;
+    std::cout << "The graphics card cannot derive " << word << ": the " << what << " is derived on the processor"
+              << std::endl;
+    return true;
+}
+
+void shaderKey()
+{
+    const std::string word = cardCannotDerive(loadedGrammar);
+    if (!word.empty())
+        std::cout << "The graphics card cannot derive " << word
+                  << ": keys s and g derive this grammar on the processor" << std::endl;
+    generateShader();
+}
+
 void gpuBuildingKey()
 {
+    if (onProcessorInstead("building")) {
+        generateBuilding();
+        return;
+    }
     if (!announceGpuRun("building"))
         return;
     beginGeneration(BUILDING_GENERATION, false);
@@ -17,6 +47,10 @@ void gpuBuildingKey()
 
 void gpuCityKey()
 {
+    if (onProcessorInstead("city")) {
+        generateCity();
+        return;
+    }
     if (!announceGpuRun("city"))
         return;
     beginGeneration(CITY_GENERATION, false);
@@ -35,7 +69,7 @@ void gpuBenchmarkKey()
 
 void installGpuCommands()
 {
-    installKeyHandler('5', generateShader);
+    installKeyHandler('5', shaderKey);
     installKeyHandler('s', gpuBuildingKey);
     installKeyHandler('g', gpuCityKey);
     installKeyHandler('9', gpuBenchmarkKey);

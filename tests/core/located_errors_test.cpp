@@ -74,9 +74,40 @@ const LocatedCase locatedCases[] = {
               "                                 ^\n"},
     {"UnknownFunction", "1: a -> Size(sqr(2)) end\n",
      SYNTAX + "FILE:1:14: unknown function 'sqr': sqrt, sin, cos, tan, abs, min, max, floor, ceil, pow, atan, atan2, "
-              "asin, acos, log, exp, noise and randn are known\n"
+              "asin, acos, log, exp, noise, occluded and randn are known\n"
               "  1: 1: a -> Size(sqr(2)) end\n"
               "                  ^\n"},
+    // A shape is made with as many arguments as its rules take.
+    {"CallWithTooFewArguments", "1: lot -> Size(2, 2, 2) { window(1) }\n2: window(w, h) -> Size(w, h, 0) end\n",
+     "'window' is made with 1 argument here, but its rules take 2 (w, h)\nError in parsing\n"
+     "FILE:1:27: 'window' is made with 1 argument here, but its rules take 2 (w, h)\n"
+     "  1: 1: lot -> Size(2, 2, 2) { window(1) }\n"
+     "                               ^\n"},
+    {"ReplaceOfAShapeThatTakesArguments", "1: lot -> Replace(door)\n2: door(w) -> Size(w, 2, 0) end\n",
+     "'door' is made with 0 arguments here, but its rules take 1 (w)\nError in parsing\n"
+     "FILE:1:19: 'door' is made with 0 arguments here, but its rules take 1 (w)\n"
+     "  1: 1: lot -> Replace(door)\n"
+     "                       ^\n"},
+    {"ArgumentsForAShapeWhoseRulesTakeNone", "1: lot -> Repeat(X, 2) { bay | wall(0.5) } end\n",
+     "'wall' is made with 1 argument here, but its rules take none\nError in parsing\n"
+     "FILE:1:32: 'wall' is made with 1 argument here, but its rules take none\n"
+     "  1: 1: lot -> Repeat(X, 2) { bay | wall(0.5) } end\n"
+     "                                    ^\n"},
+    {"RulesOfOneShapeDisagree", "1: lot -> Replace(a)\n2: a(x) -> Size(x, 1, 1)\n3: a -> Size(1, 1, 1) end\n",
+     "'a' takes 1 parameter in its rule on line 2, but 0 here: every rule of a shape takes the same\n"
+     "Error in parsing\n"
+     "FILE:3:4: 'a' takes 1 parameter in its rule on line 2, but 0 here: every rule of a shape takes the same\n"
+     "  3: 3: a -> Size(1, 1, 1) end\n"
+     "        ^\n"},
+    {"LotTakesNoParameters", "1: lot(size) -> Size(size, 1, 1) end\n",
+     "'lot' is where every building starts, made with no arguments: its rules take none\nError in parsing\n"
+     "FILE:1:4: 'lot' is where every building starts, made with no arguments: its rules take none\n"
+     "  1: 1: lot(size) -> Size(size, 1, 1) end\n"
+     "        ^\n"},
+    {"ParameterNamedTwice", "1: a(w, w) -> Size(w, 1, 1) end\n",
+     SYNTAX + "FILE:1:9: parameter 'w' is named twice\n"
+              "  1: 1: a(w, w) -> Size(w, 1, 1) end\n"
+              "             ^\n"},
     {"NoiseArity", "1: a -> Size(noise(1, 2, 3, 4)) end\n",
      SYNTAX + "FILE:1:14: noise takes 1 to 3 arguments\n"
               "  1: 1: a -> Size(noise(1, 2, 3, 4)) end\n"
@@ -121,7 +152,7 @@ const LocatedCase locatedCases[] = {
     // Inside an expression a misspelt rand reads as an unknown function.
     {"MisspeltRandInAnExpression", "1: lot -> Size(rnd(1, 2), 1, 1) end\n",
      SYNTAX + "FILE:1:16: unknown function 'rnd': sqrt, sin, cos, tan, abs, min, max, floor, ceil, pow, atan, "
-              "atan2, asin, acos, log, exp, noise and randn are known\n"
+              "atan2, asin, acos, log, exp, noise, occluded and randn are known\n"
               "  1: 1: lot -> Size(rnd(1, 2), 1, 1) end\n"
               "                    ^\n"
               "'rnd' is not an operation; did you mean 'rand'?\n"},
@@ -190,7 +221,7 @@ TEST_F(LocatedErrors, DeepParenthesesSayWhereTheStackRanOut)
     loadGrammar(file.path());
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("memory exhausted\nError in parsing\n" + file.path()
-                                + ":1:10006: parentheses nested too deeply\n", 0),
+                                + ":1:10008: parentheses nested too deeply\n", 0),
               0u);
 }
 

@@ -209,3 +209,43 @@ TEST_F(GrammarFiles, OperatorsAndFunctionsGiveTheHandValuesOnBothPaths)
         }
     }
 }
+
+// noise() reads one field on both paths: the field of the generator's seed
+// as the run starts, so that the same seed gives the same sizes.
+TEST_F(GrammarFiles, NoiseReadsTheSameFieldOnBothPaths)
+{
+    TempFile file("1: lot -> Repeat(X, 2) { a }\n"
+                  "2: a -> Size(1 + noise(Scope.px / 3 + 0.3, 0.6, 0.2), 1 + noise(Scope.px / 7, 0.4), 1) { done }\n"
+                  "end\n");
+    loadFile(file.path());
+    seedRandom(4321);
+    press(' ');
+    const std::vector<BuildingComponent> cpu = buildings.at(0).components;
+    ASSERT_EQ(cpu.size(), 10u);
+    float spread = 0;
+    for (const BuildingComponent& c : cpu)
+        spread = std::max(spread, std::fabs(c.size[0] - cpu[0].size[0]));
+    EXPECT_GT(spread, 0.05f) << "the field varies along the row";
+    press('5');
+    seedRandom(4321);
+    press('s');
+    EXPECT_TRUE(sameBoxes(cpu, buildings.at(0).components));
+}
+
+// A grammar with rule parameters or occluded() is derived on the processor
+// by the card's keys, after one line that says why; the shader still builds.
+TEST_F(GrammarFiles, WordsTheCardCannotDeriveAreDerivedOnTheProcessor)
+{
+    loadFile(fs::path(SOURCE_DIR) / "tests/gl/grammars/processor_words.grammar");
+    ASSERT_GT(loadedGrammar.ruleCount, 0);
+    press(' ');
+    const std::vector<BuildingComponent> cpu = buildings.at(0).components;
+    EXPECT_EQ(press('5'), "The graphics card cannot derive the parameters of 'bay' (line 4): keys s and g derive "
+                          "this grammar on the processor\nGenerating the shader\n\n\n");
+    const std::string said = press('s');
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              "The graphics card cannot derive the parameters of 'bay' (line 4): the building is derived on the "
+              "processor\n");
+    ASSERT_EQ(buildings.size(), 1u);
+    EXPECT_TRUE(sameBoxes(cpu, buildings[0].components));
+}
