@@ -28,6 +28,13 @@ double cross(const P2& a, const P2& b, const P2& c)
     return (b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u);
 }
 
+// The sign of cross(a, b, c), exactly: ears and crossings decided on
+// rounded products go wrong where a corner lies on a diagonal.
+int turn(const P2& a, const P2& b, const P2& c)
+{
+    return turnSign(a.u, a.v, b.u, b.v, c.u, c.v);
+}
+
 double twiceArea(const std::vector<P2>& polygon)
 {
     double sum = 0;
@@ -121,7 +128,7 @@ bool clipEars(const std::vector<P2>& polygon, std::vector<int>& out)
     for (std::size_t i = 0; i < left.size(); ++i)
         left[i] = static_cast<int>(i);
     auto insideOrOn = [&](const P2& p, const P2& a, const P2& b, const P2& c) {
-        return cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0;
+        return turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0;
     };
     while (left.size() > 3) {
         const std::size_t n = left.size();
@@ -129,7 +136,7 @@ bool clipEars(const std::vector<P2>& polygon, std::vector<int>& out)
         for (std::size_t k = 0; k < n && !clipped; ++k) {
             const int ia = left[(k + n - 1) % n], ib = left[k], ic = left[(k + 1) % n];
             const P2 &a = polygon[ia], &b = polygon[ib], &c = polygon[ic];
-            if (!(cross(a, b, c) > 0))
+            if (turn(a, b, c) <= 0)
                 continue;
             bool ear = true;
             for (int r : left) {
@@ -150,7 +157,7 @@ bool clipEars(const std::vector<P2>& polygon, std::vector<int>& out)
         // A corner that goes straight on has no triangle of its own.
         for (std::size_t k = 0; k < n && !clipped; ++k) {
             const P2 &a = polygon[left[(k + n - 1) % n]], &b = polygon[left[k]], &c = polygon[left[(k + 1) % n]];
-            if (cross(a, b, c) == 0 && (b.u - a.u) * (c.u - b.u) + (b.v - a.v) * (c.v - b.v) >= 0) {
+            if (turn(a, b, c) == 0 && (b.u - a.u) * (c.u - b.u) + (b.v - a.v) * (c.v - b.v) >= 0) {
                 left.erase(left.begin() + static_cast<long>(k));
                 clipped = true;
             }
@@ -158,23 +165,23 @@ bool clipEars(const std::vector<P2>& polygon, std::vector<int>& out)
         if (!clipped)
             return false;
     }
-    if (cross(polygon[left[0]], polygon[left[1]], polygon[left[2]]) > 0)
+    const int last = turn(polygon[left[0]], polygon[left[1]], polygon[left[2]]);
+    if (last > 0)
         out.insert(out.end(), {left[0], left[1], left[2]});
-    return true;
+    return last >= 0;
 }
 
 // No two edges of the closed polygon meet but neighbours at their corner.
 bool simple(const std::vector<P2>& p)
 {
     const std::size_t n = p.size();
-    auto sign = [](double v) { return (v > 0) - (v < 0); };
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) {
             if (j == i + 1 || (i == 0 && j == n - 1))
                 continue;
             const P2 &a = p[i], &b = p[(i + 1) % n], &c = p[j], &d = p[(j + 1) % n];
-            const int d1 = sign(cross(a, b, c)), d2 = sign(cross(a, b, d));
-            const int d3 = sign(cross(c, d, a)), d4 = sign(cross(c, d, b));
+            const int d1 = turn(a, b, c), d2 = turn(a, b, d);
+            const int d3 = turn(c, d, a), d4 = turn(c, d, b);
             if (d1 * d2 <= 0 && d3 * d4 <= 0) {
                 if (d1 == 0 && d2 == 0) {  // on one line: they meet when their spans overlap
                     const bool alongU = std::fabs(b.u - a.u) >= std::fabs(b.v - a.v);
@@ -345,7 +352,8 @@ std::string skeletonRoof(const FootprintPolygon& outline, bool gables, RoofMaker
         triangles.clear();
         if (!simple(polygon) || !clipEars(polygon, triangles))
             return "a face of its roof is not simple";
-        covered += twiceArea(polygon);
+        for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
+            covered += cross(polygon[triangles[t]], polygon[triangles[t + 1]], polygon[triangles[t + 2]]);
         for (std::size_t t = 0; t + 2 < triangles.size(); t += 3)
             maker.triangle(at(c[triangles[t]]), at(c[triangles[t + 1]]), at(c[triangles[t + 2]]), ROOF_FACE_SLOPE);
         maker.nextFace();
@@ -427,11 +435,25 @@ std::string shedRoof(const FootprintPolygon& outline, double slope, double lowZ,
     return "";
 }
 
+// Every point a finite number within ROOF_REACH of the origin.
+bool withinReach(const FootprintPolygon& polygon)
+{
+    auto near = [](const FootprintRing& ring) {
+        for (const FootprintPoint& p : ring)
+            if (!(std::fabs(p.x) <= ROOF_REACH && std::fabs(p.z) <= ROOF_REACH))
+                return false;
+        return true;
+    };
+    return near(polygon.outer) && std::all_of(polygon.holes.begin(), polygon.holes.end(), near);
+}
+
 // The flat roof of the outline, cleaned or as it came when it cannot be.
 void flatRoof(const FootprintPolygon& outline, Roof& roof)
 {
     roof.kind = ROOF_FLAT;
     roof.triangles.clear();
+    if (!withinReach(outline))
+        return;
     std::vector<FootprintPoint> points;
     std::vector<int> triangles;
     if (!triangulatePolygon(outline, points, triangles).empty())
@@ -444,6 +466,8 @@ void flatRoof(const FootprintPolygon& outline, Roof& roof)
 
 std::string roofOutline(const FootprintPolygon& polygon, FootprintPolygon& out)
 {
+    if (!withinReach(polygon))
+        return "its outline lies farther than " + std::to_string(static_cast<long>(ROOF_REACH)) + " m out";
     out = polygon;
     snapRing(out.outer);
     for (FootprintRing& hole : out.holes)

@@ -63,7 +63,11 @@ Roof makeRoof(const FootprintPolygon& outline, RoofKind kind, double angle, doub
 // Snapping to a millimetre grid (so that CGAL's exact fallbacks work on
 // short numbers), dropping points that nearly go straight on, then the
 // checks of preparePolygon and one more: no corner nearer than
-// ROOF_NEAR_TOUCH to an edge it does not end. "" and the polygon in out when
+// ROOF_NEAR_TOUCH to an edge it does not end; every point within
+// ROOF_REACH. "" and the polygon in out when
 // it is fit for a skeleton, else why not.
 constexpr double ROOF_NEAR_TOUCH = 0.005;  // metres
+// Outlines lie around their data's centre: no city reaches this far, and
+// CGAL's arithmetic wants finite numbers well inside the float range.
+constexpr double ROOF_REACH = 1e7;  // metres from the origin
 std::string roofOutline(const FootprintPolygon& polygon, FootprintPolygon& out);

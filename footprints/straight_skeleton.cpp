@@ -241,6 +241,11 @@ std::string offsetPolygon(const FootprintPolygon& polygon, double distance, Foot
     return "";
 }
 
+int turnSign(double ax, double ay, double bx, double by, double cx, double cy)
+{
+    return static_cast<int>(CGAL::orientation(Point(ax, ay), Point(bx, by), Point(cx, cy)));
+}
+
 std::string triangulatePolygon(const FootprintPolygon& polygon, std::vector<FootprintPoint>& points,
                                std::vector<int>& triangles)
 {
@@ -274,11 +279,14 @@ std::string triangulatePolygon(const FootprintPolygon& polygon, std::vector<Foot
                 corners.push_back(v);
             }
             for (std::size_t i = 0; i < corners.size(); ++i)
-                t.insert_constraint(corners[i], corners[(i + 1) % corners.size()]);
+                if (corners[i] != corners[(i + 1) % corners.size()])
+                    t.insert_constraint(corners[i], corners[(i + 1) % corners.size()]);
         };
         insertRing(polygon.outer);
         for (const FootprintRing& hole : polygon.holes)
             insertRing(hole);
+        if (t.dimension() < 2)
+            return NO_TRIANGLES;  // no point, or all on one line
         // Rings that crossed made points of their own.
         for (auto v = t.finite_vertices_begin(); v != t.finite_vertices_end(); ++v)
             if (v->info().index < 0)

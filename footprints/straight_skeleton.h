@@ -50,6 +50,10 @@ std::string straightSkeleton(const FootprintPolygon& polygon, StraightSkeleton& 
 // may split or go). "" when made, else why not.
 std::string offsetPolygon(const FootprintPolygon& polygon, double distance, FootprintPolygon& out);
 
+// The turn from a to b to c in a plane's coordinates, exactly: 1 to the
+// left (counter-clockwise), -1 to the right, 0 on one line.
+int turnSign(double ax, double ay, double bx, double by, double cx, double cy);
+
 // Triangles covering the polygon (its holes left open): indices into
 // points, three per triangle, counter-clockwise seen from above. points
 // are the polygon's own corners. "" when made, else why not.
