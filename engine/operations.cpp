@@ -401,7 +401,8 @@ static void opComp(DerivationState& state, const Action& action, const ActionNam
 // every side and lowered so that its slopes run on through the eaves; its
 // height follows from the angle: half the depth (the shorter side for a hip,
 // half the width for a pyramid, the whole depth for a shed) times its
-// tangent, the angle taken into 0 to 89 degrees. The roof is finished, or
+// tangent, the angle taken into 0 to 89 degrees. A flat roof is the top
+// face widened by the overhang, a box of no height. The roof is finished, or
 // named by its successor.
 static void opRoof(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
@@ -409,13 +410,15 @@ static void opRoof(DerivationState& state, const Action& action, const ActionNam
     const int type = roofTypeNamed(firstName(param(action, 0)));
     if (type < 0)
         return;
-    const float written = evaluate(state, param(action, 1)), angle = roofAngle(written);
-    if (angle != written)
+    const float written = evaluate(state, param(action, 1));
+    const float angle = type == FLAT_ROOF_TYPE ? 0.0f : roofAngle(written);
+    if (type != FLAT_ROOF_TYPE && angle != written)
         ++state.faults.roofAngles;
     const float overhang = action.NumParams > 2 ? evaluate(state, param(action, 2)) : 0.0f;
     const float slope = std::tan(angle * 3.14159265358979f / 180.0f);
     const float width = comp.size[0] + 2 * overhang, depth = comp.size[2] + 2 * overhang;
-    const ComponentShape shape = static_cast<ComponentShape>(SHAPE_GABLE_ROOF + type);
+    const ComponentShape shape =
+        type == FLAT_ROOF_TYPE ? SHAPE_BOX : static_cast<ComponentShape>(SHAPE_GABLE_ROOF + type);
     float run = depth / 2;  // from an eave to below the ridge
     if (shape == SHAPE_HIP_ROOF)
         run = std::fmin(width, depth) / 2;

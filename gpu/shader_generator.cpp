@@ -278,10 +278,12 @@ void emitAction(const Action& action, std::ostream& out)
         const int type = roofTypeNamed(firstName(p[0]));
         if (type < 0)
             break;
-        std::string angle = param(p[1]);
+        // A flat roof is a box (shape 0) at no angle.
+        std::string angle = type == FLAT_ROOF_TYPE ? "0.0" : param(p[1]);
         std::string overhang = action.NumParams > 2 ? param(p[2]) : "0.0";
         std::string k = action.NumRep >= 1 ? idText(action.successors[0]) : "finishedId";
-        out << "Roof(" << type + 1 << ", " << angle << ", " << overhang << ", " << k << ");\n";
+        out << "Roof(" << (type == FLAT_ROOF_TYPE ? 0 : type + 1) << ", " << angle << ", " << overhang << ", " << k
+            << ");\n";
         break;
     }
     case OP_SUBDIV: {

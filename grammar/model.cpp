@@ -57,7 +57,7 @@ int chooseFaces(const OperationCall& comp, ChosenFace faces[FACE_COUNT])
     return count;
 }
 
-const char* const ROOF_TYPES[ROOF_TYPE_COUNT] = {"gable", "hip", "shed", "pyramid"};
+const char* const ROOF_TYPES[ROOF_TYPE_COUNT] = {"gable", "hip", "shed", "pyramid", "flat"};
 
 int roofTypeNamed(const char* name)
 {

@@ -81,9 +81,10 @@ struct ChosenFace {
 int chooseFaces(const OperationCall& comp, ChosenFace faces[FACE_COUNT]);
 
 // Roof types of Roof(TYPE, ANGLE[, OVERHANG]); a component's shape is its
-// type's index + 1 (0 is a box).
-constexpr int ROOF_TYPE_COUNT = 4;
-extern const char* const ROOF_TYPES[ROOF_TYPE_COUNT];  // "gable", "hip", "shed", "pyramid"
+// type's index + 1 (0 is a box), but a flat roof's, which is a box of no height.
+constexpr int ROOF_TYPE_COUNT = 5;
+constexpr int FLAT_ROOF_TYPE = 4;
+extern const char* const ROOF_TYPES[ROOF_TYPE_COUNT];  // "gable", "hip", "shed", "pyramid", "flat"
 int roofTypeNamed(const char* name);  // its index, or -1
 
 // A roof's angle is taken into 0 to ROOF_ANGLE_MAX degrees: at 90 a roof

@@ -429,7 +429,7 @@ static bool finishAction(Action& action, bool braces, const YYLTYPE& location)
     if (action.ID == OP_ROOF
         && (action.NumParams == 0 || action.params[0].count != 1 || action.params[0].tokens[0].kind != Variable
             || roofTypeNamed(firstName(action.params[0])) < 0)) {
-        fail(location, "syntax error", "Roof needs its type first: gable, hip, shed or pyramid");
+        fail(location, "syntax error", "Roof needs its type first: gable, hip, shed, pyramid or flat");
         return false;
     }
     int choices = 0;

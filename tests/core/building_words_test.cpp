@@ -188,6 +188,8 @@ TEST_F(BuildingWords, RoofHeightsAndSlopesFollowTheAngle)
         // The eaves reach 0.5 further on every side and 0.5 tan 45 lower.
         {"Roof(gable, 45, 0.5)", SHAPE_GABLE_ROOF, {1.5f, 5.5f, 2.5f}, {16, 5.5f, 11}, 45, 2, 2},
         {"Roof(hip, 30, 1)", SHAPE_HIP_ROOF, {1, 6 - t30, 2}, {17, 6 * t30, 12}, 30, 4, 0},
+        // Flat: the top face widened by the overhang, whatever the angle.
+        {"Roof(flat, 30, 0.5)", SHAPE_BOX, {1.5f, 6, 2.5f}, {16, 0, 11}, 0, 1, 0},
     };
     for (const auto& c : cases) {
         std::vector<BuildingComponent> made =
