@@ -147,7 +147,8 @@ bool derivableApart(const Grammar& grammar, const DerivationState& state)
 {
     return !lotCarry(grammar) && state.drawNesting == 0 &&
            state.redrawLimitHits == 0 && state.searchLimitHits == 0 && state.faults.emptyPops == 0 &&
-           state.faults.droppedPushes == 0 && state.faults.overfullSplits == 0 && state.faults.roofAngles == 0;
+           state.faults.droppedPushes == 0 && state.faults.overfullSplits == 0 && state.faults.roofAngles == 0 &&
+           state.faults.flatRoofs == 0;
 }
 
 // What a lot's state takes over from the caller's; the rule statistics it

@@ -37,6 +37,10 @@ void Derivation::finish()
     if (faults.roofAngles)
         out << "Roof's angle was outside 0 to " << ROOF_ANGLE_MAX << " degrees " << faults.roofAngles
             << " times: those roofs were made at the nearer bound\n";
+    if (faults.flatRoofs)
+        out << "Roof could not be made on lot " << static_cast<long>(state.lot.index) << " ("
+            << faults.flatRoofReason << "): " << (faults.flatRoofs > 1 ? std::to_string(faults.flatRoofs) + " roofs were" : "it was")
+            << " made flat\n";
 }
 
 Derivation::Derivation(const Grammar& grammar) : Derivation(grammar, defaultDerivationState()) {}

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 struct DecisionRule;
@@ -33,12 +34,15 @@ struct DerivationLimits {
 // Faults that the operations ignored: Pop on an empty scope stack, Push onto
 // a full one; and those they mended: a Subdiv whose absolute parts were
 // larger than its scope, scaled to fit, and a Roof whose angle was outside 0
-// to ROOF_ANGLE_MAX degrees, made at the nearer bound.
+// to ROOF_ANGLE_MAX degrees, made at the nearer bound; and a Roof on an
+// outline that no roof of its kind could be made of, made flat.
 struct OperationFaults {
     int emptyPops = 0;
     int droppedPushes = 0;
     int overfullSplits = 0;
     int roofAngles = 0;
+    int flatRoofs = 0;
+    std::string flatRoofReason;  // why the first of them could not be made
 };
 
 // What the lot being derived says about itself, read as Lot.height,

@@ -6,6 +6,7 @@
 #include "engine/expression.h"
 #include "grammar/made_symbols.h"
 #include "scene/outline_mesh.h"
+#include "footprints/roof.h"
 
 #include <algorithm>
 #include <cmath>
@@ -396,14 +397,111 @@ static void opComp(DerivationState& state, const Action& action, const ActionNam
     active.push_back(faceOf(comp, FACE_TOP, FINISHED));
 }
 
+// Whether the outline is the rectangle of the box it stands on, whose roof
+// is the box's.
+static bool outlineIsItsBox(const ShapeOutline& outline, const float size[3])
+{
+    if (outline.polygons.size() != 1 || !outline.polygons[0].holes.empty() || outline.polygons[0].outer.size() != 4)
+        return false;
+    const double near = 1e-4 * (1 + std::fmax(size[0], size[2]));
+    int corners = 0;  // a bit for each corner of the box met
+    for (const OutlinePoint& p : outline.polygons[0].outer) {
+        const bool x0 = std::fabs(p.x) <= near, x1 = std::fabs(p.x - size[0]) <= near;
+        const bool z0 = std::fabs(p.z) <= near, z1 = std::fabs(p.z - size[2]) <= near;
+        if (!(x0 || x1) || !(z0 || z1))
+            return false;
+        corners |= 1 << ((x1 ? 1 : 0) + (z1 ? 2 : 0));
+    }
+    return corners == 15;
+}
+
+// The roof's triangles as a mesh in the frame of the box that holds them
+// (low: that box's corner in the outline's frame), one flat normal a face;
+// the texture runs over slopes as seen from above and up walls.
+static ComponentMesh roofMesh(const std::vector<RoofTriangle>& triangles, const double low[3], const double extent[3])
+{
+    ComponentMesh mesh;
+    mesh.name = "footprint roof";
+    MeshPart& part = mesh.parts.emplace_back();
+    part.vertices.reserve(triangles.size() * 3);
+    part.indices.reserve(triangles.size() * 3);
+    auto share = [&](double v, int axis) { return extent[axis] > 0 ? static_cast<float>((v - low[axis]) / extent[axis]) : 0.0f; };
+    for (const RoofTriangle& t : triangles) {
+        const RoofPoint &a = t.corner[0], &b = t.corner[1], &c = t.corner[2];
+        const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(length > 0))
+            continue;
+        for (double& k : n)
+            k /= length;
+        const bool upright = std::fabs(n[1]) < 0.5;
+        const int across = std::fabs(n[0]) > std::fabs(n[2]) ? 2 : 0;
+        for (const RoofPoint& p : t.corner) {
+            MeshVertex vertex;
+            const double at[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                vertex.position[k] = static_cast<float>(at[k] - low[k]);
+                vertex.normal[k] = static_cast<float>(n[k]);
+            }
+            vertex.texCoord[0] = share(at[upright ? across : 0], upright ? across : 0);
+            vertex.texCoord[1] = upright ? share(p.y, 1) : 1 - share(p.z, 2);
+            part.indices.push_back(static_cast<uint32_t>(part.vertices.size()));
+            part.vertices.push_back(vertex);
+        }
+    }
+    mesh.finish();
+    return mesh;
+}
+
+// The roof of a shape on an outline: the roof of each of its polygons
+// (footprints/roof.h) on the box's top face, in a box that holds them all,
+// drawn as their mesh. A polygon no roof of its kind can be made of is
+// roofed flat and counted.
+static BuildingComponent outlineRoof(DerivationState& state, const BuildingComponent& comp, int type, float angle,
+                                     float overhang)
+{
+    static const RoofKind KINDS[ROOF_TYPE_COUNT] = {ROOF_GABLE, ROOF_HIP, ROOF_SHED, ROOF_PYRAMID, ROOF_FLAT};
+    std::vector<RoofTriangle> triangles;
+    for (const OutlinePolygon& polygon : comp.outline->polygons) {
+        Roof roof = makeRoof(polygon, KINDS[type], angle, overhang);
+        if (!roof.failure.empty() && state.faults.flatRoofs++ == 0)
+            state.faults.flatRoofReason = roof.failure;
+        triangles.insert(triangles.end(), roof.triangles.begin(), roof.triangles.end());
+    }
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const RoofTriangle& t : triangles)
+        for (const RoofPoint& p : t.corner) {
+            const double at[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::fmin(low[k], at[k]);
+                high[k] = std::fmax(high[k], at[k]);
+            }
+        }
+    BuildingComponent b = comp;
+    b.outline.reset();
+    b.mesh = NO_MESH;
+    if (triangles.empty())
+        return b;  // nothing could be made of it, not even flat
+    const double extent[3] = {high[0] - low[0], high[1] - low[1], high[2] - low[2]};
+    b.shape = SHAPE_BOX;
+    for (int k = 0; k < 3; ++k) {
+        b.position[k] = static_cast<float>(comp.position[k] + (k == 1 ? comp.size[1] : 0) + low[k]);
+        b.size[k] = static_cast<float>(extent[k]);
+    }
+    b.mesh = addMesh(roofMesh(triangles, low, extent));
+    return b;
+}
+
 // Roof -> "Roof" "(" type "," angle [ "," overhang ] ")" [ "{" name "}" ]
 // The roof's box stands on the scope's top face, widened by the overhang on
 // every side and lowered so that its slopes run on through the eaves; its
 // height follows from the angle: half the depth (the shorter side for a hip,
 // half the width for a pyramid, the whole depth for a shed) times its
 // tangent, the angle taken into 0 to 89 degrees. A flat roof is the top
-// face widened by the overhang, a box of no height. The roof is finished, or
-// named by its successor.
+// face widened by the overhang, a box of no height. On an outline other than
+// its box's rectangle, the roof is the outline's (footprints/roof.h), drawn
+// as its mesh. The roof is finished, or named by its successor.
 static void opRoof(DerivationState& state, const Action& action, const ActionNames& names, BuildingComponent& comp,
                    std::vector<BuildingComponent>& active)
 {
@@ -417,6 +515,13 @@ static void opRoof(DerivationState& state, const Action& action, const ActionNam
     const float overhang = action.NumParams > 2 ? evaluate(state, param(action, 2)) : 0.0f;
     const float slope = std::tan(angle * 3.14159265358979f / 180.0f);
     const float width = comp.size[0] + 2 * overhang, depth = comp.size[2] + 2 * overhang;
+    if (comp.outline && !outlineIsItsBox(*comp.outline, comp.size)) {
+        BuildingComponent b = outlineRoof(state, comp, type, angle, overhang);
+        b.symbol = action.NumRep > 0 ? successor(names, 0) : FINISHED;
+        if (b.symbol != EMPTY && b.mesh != NO_MESH)
+            active.push_back(std::move(b));
+        return;
+    }
     const ComponentShape shape =
         type == FLAT_ROOF_TYPE ? SHAPE_BOX : static_cast<ComponentShape>(SHAPE_GABLE_ROOF + type);
     float run = depth / 2;  // from an eave to below the ridge

@@ -272,16 +272,17 @@ TEST_F(FootprintShapes, OnlyWhatKeepsTheFootprintKeepsTheOutline)
     const struct {
         const char* actions;
         bool outline;
+        bool mesh;  // drawn as a mesh: the extruded outline, or its roof
     } cases[] = {
-        {"Extrude(9) Subdiv(Y, 3, 1^) { part | part }", true},
-        {"Extrude(9) Repeat(Y, 3) { part }", true},
-        {"Extrude(9) Translate(1, 2, 3) RY(10) Replace(part)", true},
-        {"Extrude(9) Size(1^, 4, 1^) Replace(part)", true},
-        {"Extrude(9) Subdiv(X, 3, 1^) { part | part }", false},
-        {"Extrude(9) Repeat(Z, 3) { part }", false},
-        {"Extrude(9) Size(5, 1^, 1^) Replace(part)", false},
-        {"Extrude(9) Roof(hip, 30) { part }", false},
-        {"Extrude(9) Comp(side: part)", false},
+        {"Extrude(9) Subdiv(Y, 3, 1^) { part | part }", true, true},
+        {"Extrude(9) Repeat(Y, 3) { part }", true, true},
+        {"Extrude(9) Translate(1, 2, 3) RY(10) Replace(part)", true, true},
+        {"Extrude(9) Size(1^, 4, 1^) Replace(part)", true, true},
+        {"Extrude(9) Subdiv(X, 3, 1^) { part | part }", false, false},
+        {"Extrude(9) Repeat(Z, 3) { part }", false, false},
+        {"Extrude(9) Size(5, 1^, 1^) Replace(part)", false, false},
+        {"Extrude(9) Roof(hip, 30) { part }", false, true},
+        {"Extrude(9) Comp(side: part)", false, false},
     };
     for (const auto& c : cases) {
         const std::vector<BuildingComponent> made =
@@ -291,7 +292,7 @@ TEST_F(FootprintShapes, OnlyWhatKeepsTheFootprintKeepsTheOutline)
         for (const BuildingComponent& part : parts) {
             EXPECT_EQ(static_cast<bool>(part.outline), c.outline) << c.actions;
             if (part.shape == SHAPE_BOX) {
-                EXPECT_EQ(part.mesh != NO_MESH, c.outline) << c.actions;
+                EXPECT_EQ(part.mesh != NO_MESH, c.mesh) << c.actions;
             }
         }
     }
@@ -336,4 +337,64 @@ TEST_F(FootprintShapes, LotVariablesSayWhatTheLotIs)
         EXPECT_FLOAT_EQ(g.size[0], 400) << threads;
         EXPECT_FLOAT_EQ(g.size[2], 13) << threads;
     }
+}
+
+namespace {
+
+double outlineDistance(const Footprint& footprint, double x, double z)
+{
+    double nearest = HUGE_VAL;
+    auto ringDistance = [&](const OutlineRing& r) {
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            const OutlinePoint &a = r[i], &b = r[(i + 1) % r.size()];
+            const double dx = b.x - a.x, dz = b.z - a.z;
+            const double t = std::clamp(((x - a.x) * dx + (z - a.z) * dz) / (dx * dx + dz * dz), 0.0, 1.0);
+            nearest = std::min(nearest, std::hypot(x - a.x - t * dx, z - a.z - t * dz));
+        }
+    };
+    for (const OutlinePolygon& polygon : footprint.polygons) {
+        ringDistance(polygon.outer);
+        for (const OutlineRing& hole : polygon.holes)
+            ringDistance(hole);
+    }
+    return nearest;
+}
+
+}  // namespace
+
+// Roof on an extruded outline: the outline's hip roof on its top, in the
+// world every corner of its slopes tan(angle) times its distance from the
+// outline above the walls, covering the outline once; a rectangle keeps the
+// box's roof of old.
+TEST_F(FootprintShapes, RoofOnAnOutlineIsTheOutlinesRoofOnItsTop)
+{
+    const double t30 = std::tan(30 * M_PI / 180);
+    for (const Shape& shape : SHAPES) {
+        const Footprint footprint = footprintOf(shape.rings);
+        const std::vector<BuildingComponent> made =
+            grow("1: lot -> Extrude(6) Roof(hip, 30) { roof }\n2: roof -> Texture(roof.bmp)\nend\n",
+                 footprintLot(footprint, false));
+        const std::vector<BuildingComponent> roofs = named(made, "roof");
+        ASSERT_EQ(roofs.size(), 1u) << shape.name;
+        EXPECT_NE(roofs[0].mesh, NO_MESH) << shape.name;
+        double up = 0, down = 0;
+        for (const auto& t : worldTriangles(roofs[0])) {
+            const double a = upArea(t);
+            (a > 0 ? up : down) += a;
+            for (const auto& p : t) {
+                EXPECT_GE(p[1], 6 - 1e-4) << shape.name;
+                if (a > 0)
+                    EXPECT_NEAR(p[1] - 6, t30 * outlineDistance(footprint, p[0], p[2]), 1e-3) << shape.name;
+            }
+        }
+        EXPECT_NEAR(up, shape.area, 1e-3) << shape.name;
+        EXPECT_NEAR(down, -shape.area, 1e-3) << shape.name << ": the underside";
+    }
+    const Footprint rectangle = footprintOf({{{0, 0}, {12, 0}, {12, 7}, {0, 7}}});
+    const std::vector<BuildingComponent> made =
+        grow("1: lot -> Extrude(6) Roof(hip, 30)\nend\n", footprintLot(rectangle, false));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].shape, SHAPE_HIP_ROOF);
+    EXPECT_EQ(made[0].mesh, NO_MESH);
+    EXPECT_NEAR(made[0].size[1], 3.5 * t30, 1e-5);
 }
