@@ -120,9 +120,9 @@ const LocatedCase locatedCases[] = {
      SYNTAX + "FILE:1:24: unknown face 'sides': front, back, left, right, top, bottom, side or all\n"
               "  1: 1: a -> Comp(front: f, sides: s) end\n"
               "                            ^\n"},
-    {"RoofOfNoType", "1: a -> Size(1, 2, 3) Roof(flat, 30) end\n",
+    {"RoofOfNoType", "1: a -> Size(1, 2, 3) Roof(mansard, 30) end\n",
      SYNTAX + "FILE:1:23: Roof needs its type first: gable, hip, shed, pyramid or flat\n"
-              "  1: 1: a -> Size(1, 2, 3) Roof(flat, 30) end\n"
+              "  1: 1: a -> Size(1, 2, 3) Roof(mansard, 30) end\n"
               "                           ^\n"},
     {"OnlyTheFirstMistake", "1: a -> Size(1 2)\n2: b -> Size(-1) end\n",
      SYNTAX + "FILE:1:16: unexpected number, expecting ',' or ')'\n"

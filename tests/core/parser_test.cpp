@@ -73,7 +73,7 @@ const SyntaxCase syntaxCases[] = {
     {"RepeatFit", "1: a -> RepeatFit(X, 2) { t } end", PARSE_OK, ""},
     {"Roofs", "1: a -> Roof(gable, 30) Roof(hip, 45, 0.5) { r } Roof (shed, 10) Roof(pyramid, 60) end",
      PARSE_OK, ""},
-    {"RoofOfNoType", "1: a -> Roof(flat, 30) end", PARSE_SYNTAX_ERROR, SYNTAX},
+    {"RoofOfNoType", "1: a -> Roof(mansard, 30) end", PARSE_SYNTAX_ERROR, SYNTAX},
     {"RoofWithoutType", "1: a -> Roof() end", PARSE_SYNTAX_ERROR, SYNTAX},
     // Elsewhere the new words are names, as they were.
     {"NewWordsAsVariables", "1: a : Roof > RepeatFit -> Assign(Roof, 2) Size(RepeatFit, Roof, front) end",
